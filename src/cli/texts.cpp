@@ -1,0 +1,62 @@
+#include "cli/texts.h"
+
+#include "core/langfile.h"
+#include "version.h"
+
+namespace kez {
+
+std::string_view usage_text() {
+  return "USAGE:\n"
+         "  ? usage note\n"
+         "  = current mode\n"
+         "  <file read file for language\n"
+         "  >file write file for language\n"
+         "  +worda wordb - add worda/wordb pair\n"
+         "  ! switch mode\n"
+         "  *case - toggle case sensitive\n"
+         "  *quit - exit\n"
+         "  *lcars - toggles verbose LCARS style output\n"
+         "\n";
+}
+
+std::string_view option_help_text() {
+  return "command line options:\n"
+         "\n"
+         "  kez  (-f langfile ) (-o outputfile) (-i inputfile) (-[e|g|a]) text\n"
+         "\n"
+         "  -f langfile  switch to langfile \n"
+         "  -o filename  prints output to filename (- for stdout) (must come before -i)\n"
+         "  -i filename  reads input from filename (- for stdin)\n"
+         "  -c           no case sensitivity mode\n"
+         "  +c           case sensitivity mode\n"
+         "  -e           English mode\n"
+         "  -g           Galactic mode\n"
+         "  -a           Auto mode\n"
+         "  -q           quiet (not verbose)\n"
+         "\n"
+         "    text translated according to mode and language file.\n"
+         "\n"
+         "\n";
+}
+
+std::string commercial_text() {
+  std::string text = "\nkez " KEZ_VERSION " - english/galactic word translator\n";
+  text += "  by the kez authors, released " KEZ_RELEASE_DATE "\n";
+  text += "  " KEZ_HOMEPAGE "\n";
+  return text;
+}
+
+std::string default_dictionary_text(int count) {
+  std::string text = "reading default dictionary, ";
+  text.append(kDefaultFile).append("\n");
+  text.append(std::to_string(count)).append(" words read\n");
+  return text;
+}
+
+void usage(std::ostream& out) { out << usage_text(); }
+
+void docommercial(std::ostream& out, const Settings& settings) {
+  if (!settings.silent) out << commercial_text();
+}
+
+}  // namespace kez

@@ -1,0 +1,51 @@
+// Language files: one pair per line, `"eng", "gal"`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/dictionary.h"
+
+namespace kez {
+
+/// The language file both front ends load at start.
+inline constexpr std::string_view kDefaultFile = "kez.lng";
+/// The scratch file the interactive add command rewrites after every addition.
+inline constexpr std::string_view kTempFile = "temp.lng";
+
+/// The outcome of a load or a write: the count to show, and whether the file
+/// could be opened, read (or written) and closed.
+struct FileCount {
+  int count = 0;
+  bool ok = false;
+};
+
+/// The pair a language-file line holds: the text between its first and second
+/// double quote, and the text between its third and fourth. Everything else on
+/// the line is ignored. Empty when the line holds fewer than four quotes.
+std::optional<vocent> parse_pair(std::string_view line);
+
+/// The line that stores `pair` in a language file, line feed included.
+std::string format_pair(const vocent& pair);
+
+/// The path a language-file name is opened by: "./" followed by the name.
+std::string language_path(std::string_view name);
+
+/// Replaces the whole table with the pairs of the language file "./" + `name`.
+/// The name becomes the table's `curfile` and the table is emptied first,
+/// whatever follows. Lines with fewer than four double quotes are skipped;
+/// loading stops at `Dictionary::kMaxPairs` pairs. A file that cannot be
+/// opened or read leaves the table empty: count 0, not ok.
+FileCount read_dict(Dictionary& dict, std::string_view name);
+
+/// Writes every pair of the table, in order, to the language file "./" + `name`.
+/// An existing regular file is replaced atomically (a temporary file in the
+/// same directory is renamed over it, keeping its permission bits), so a
+/// failure leaves it as it was; a new file gets the usual creation mode; a
+/// target that is not a regular file (a device, a FIFO, a link) is written in
+/// place. Returns the number of pairs written, or 0 (not ok) when any open,
+/// write, close or rename failed.
+FileCount write_dict(const Dictionary& dict, std::string_view name);
+
+}  // namespace kez

@@ -1,0 +1,60 @@
+#include "core/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace kez {
+
+bool LineReader::fill() {
+  if (end_) return false;
+  pos_ = len_ = 0;
+  try {
+    if (in_.sgetc() == std::streambuf::traits_type::eof()) {
+      end_ = true;
+      return false;
+    }
+    std::streamsize want = std::max<std::streamsize>(in_.in_avail(), 1);
+    want = std::min<std::streamsize>(want, static_cast<std::streamsize>(buf_.size()));
+    len_ = static_cast<std::size_t>(in_.sgetn(buf_.data(), want));
+  } catch (const std::exception&) {
+    error_ = true;
+    end_ = true;
+    return false;
+  }
+  if (len_ == 0) {
+    end_ = true;
+    return false;
+  }
+  // Ctrl-Z ends the text: keep what stands before it and read no further.
+  if (const void* z = std::memchr(buf_.data(), kEndOfText, len_)) {
+    len_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.data());
+    end_ = true;
+  }
+  return len_ > 0;
+}
+
+bool LineReader::getline(std::string& line, bool* newline) {
+  line.clear();
+  if (newline) *newline = false;
+  bool got = false;
+  for (;;) {
+    if (pos_ == len_ && !fill()) break;
+    got = true;
+    const char* begin = buf_.data() + pos_;
+    const void* lf = std::memchr(begin, '\n', len_ - pos_);
+    if (lf) {
+      const char* end = static_cast<const char*>(lf);
+      line.append(begin, end);
+      pos_ += static_cast<std::size_t>(end - begin) + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (newline) *newline = true;
+      return true;
+    }
+    line.append(begin, len_ - pos_);
+    pos_ = len_;
+  }
+  return got;
+}
+
+}  // namespace kez

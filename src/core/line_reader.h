@@ -1,0 +1,48 @@
+// Text-mode line reading of any length.
+#pragma once
+
+#include <cstddef>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace kez {
+
+/// The byte that ends the text of a file or of standard input (Ctrl-Z).
+inline constexpr char kEndOfText = 26;
+
+/// Reads lines of any length from a stream buffer in text mode: a carriage
+/// return directly before a line feed is dropped (a lone one stays), and a
+/// Ctrl-Z byte ends the text. A read error (the stream buffer throws) ends
+/// the text as end of file does and is remembered. End of text is sticky.
+///
+/// The stream buffer must outlive the reader. The reader takes only what the
+/// buffer already holds or one refill's worth at a time, so it never blocks
+/// for more than one read of an interactive source.
+class LineReader {
+ public:
+  explicit LineReader(std::streambuf& in) : in_(in) {}
+
+  /// Reads the next line into `line`, without its line feed. Returns false,
+  /// with `line` empty, when the text had already ended. `*newline` (when
+  /// given) tells whether a line feed ended the line; a last line without
+  /// one is returned all the same.
+  bool getline(std::string& line, bool* newline = nullptr);
+
+  /// True once the text has ended (end of file, Ctrl-Z or read error).
+  bool at_end() const { return end_ && pos_ == len_; }
+  /// True when a read error ended the text.
+  bool error() const { return error_; }
+
+ private:
+  bool fill();
+
+  std::streambuf& in_;
+  std::vector<char> buf_ = std::vector<char>(1 << 16);
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool end_ = false;
+  bool error_ = false;
+};
+
+}  // namespace kez

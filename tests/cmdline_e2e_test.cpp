@@ -1,0 +1,65 @@
+// The built binary, run as a user would: whole output, exit status, files left.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/texts.h"
+#include "e2e_support.h"
+
+namespace kez::test {
+namespace {
+
+const std::string kSep = "\n------------\n";
+
+class CmdlineE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir.write("kez.lng", "\"hello\", \"neke\"\n\"friend\", \"zaka\"\r\n"); }
+  Result run(const std::vector<std::string>& args, const Stdin& in = {},
+          const std::string& stdout_path = "") {
+    return run_kez(dir.path(), args, in, stdout_path);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(CmdlineE2eTest, TranslatesWordsAndEndsWithTheBanner) {
+  Result r = run({"-e", "hello", "friend", "-g", "zaka", "HELLO"});
+  EXPECT_EQ(r.out, kSep + "reading default dictionary, kez.lng\n2 words read\n" + kSep +
+                       "neke zaka " + kSep + "friend [HELLO] " + kSep + commercial_text());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"kez.lng"}) << "a run writes no files";
+}
+
+TEST_F(CmdlineE2eTest, BannerNamesProductVersionAndPage) {
+  std::string banner = commercial_text();
+  EXPECT_NE(banner.find("kez " KEZ_TEST_VERSION), std::string::npos) << banner;
+  EXPECT_NE(banner.find("the kez authors"), std::string::npos);
+  EXPECT_NE(banner.find(KEZ_TEST_HOMEPAGE), std::string::npos);
+}
+
+TEST_F(CmdlineE2eTest, UnusableLanguageFileFails) {
+  dir.write("adir/x", "");
+  Result r = run({"-q", "-f", "adir", "hello"});
+  EXPECT_EQ(r.out, kSep + "reading default dictionary, kez.lng\n2 words read\n" +
+                       "\n--read 0 words from adir ----------\n[hello] " + kSep);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CmdlineE2eTest, UnwritableStandardOutputFails) {
+  Result r = run({"-e", "hello"}, {}, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "error - OUTPUT: standard output not written\n");
+}
+
+TEST_F(CmdlineE2eTest, StandardInputClosedOrDirectoryIsHarmless) {
+  Stdin closed;
+  closed.closed = true;
+  Stdin directory;
+  directory.from_path = dir.path();
+  EXPECT_EQ(run({"-q", "hello"}, closed).status, 0);
+  EXPECT_EQ(run({"-q", "hello"}, directory).status, 0);
+}
+
+}  // namespace
+}  // namespace kez::test

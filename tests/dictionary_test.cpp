@@ -1,0 +1,29 @@
+#include "core/dictionary.h"
+
+#include <gtest/gtest.h>
+
+namespace kez {
+namespace {
+
+TEST(DictionaryTest, AppendKeepsOrderAndDuplicates) {
+  Dictionary dict;
+  EXPECT_TRUE(dict.append("sun", "tor"));
+  EXPECT_TRUE(dict.append("sun", "vel"));
+  ASSERT_EQ(dict.wcount(), 2);
+  EXPECT_EQ(dict.voc()[0].gal, "tor");
+  EXPECT_EQ(dict.voc()[1].gal, "vel");
+  dict.clear();
+  EXPECT_EQ(dict.wcount(), 0);
+}
+
+TEST(DictionaryTest, AppendFailsWhenFull) {
+  Dictionary dict;
+  for (int i = 0; i < Dictionary::kMaxPairs; ++i)
+    ASSERT_TRUE(dict.append(std::to_string(i), "x"));
+  EXPECT_TRUE(dict.full());
+  EXPECT_FALSE(dict.append("one", "more"));
+  EXPECT_EQ(dict.wcount(), Dictionary::kMaxPairs);
+}
+
+}  // namespace
+}  // namespace kez

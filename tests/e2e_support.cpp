@@ -1,0 +1,112 @@
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kez::test {
+
+Result run_kez(const std::string& dir, const std::vector<std::string>& args,
+            const Stdin& input, const std::string& stdout_path) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe))
+    throw std::runtime_error("pipe failed");
+
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (input.closed) {
+      ::close(0);
+    } else if (!input.from_path.empty()) {
+      int fd = ::open(input.from_path.c_str(), O_RDONLY);
+      if (fd < 0) ::_exit(127);
+      ::dup2(fd, 0);
+      ::close(fd);
+    } else {
+      ::dup2(in_pipe[0], 0);
+    }
+    if (!stdout_path.empty()) {
+      int fd = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0) ::_exit(127);
+      ::dup2(fd, 1);
+      ::close(fd);
+    } else {
+      ::dup2(out_pipe[1], 1);
+    }
+    ::dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      ::close(fd);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(KEZ_BINARY));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KEZ_BINARY, argv.data());
+    ::_exit(127);
+  }
+
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Result run;
+  std::size_t written = 0;
+  int in_fd = in_pipe[1];
+  if (input.closed || !input.from_path.empty() || input.text.empty()) {
+    ::close(in_fd);
+    in_fd = -1;
+  }
+  int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  char buf[1 << 16];
+  while (out_fd >= 0 || err_fd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == in_fd) {
+        ssize_t w = ::write(in_fd, input.text.data() + written, input.text.size() - written);
+        if (w > 0) written += static_cast<std::size_t>(w);
+        if (w < 0 || written == input.text.size()) {
+          ::close(in_fd);
+          in_fd = -1;
+        }
+      } else {
+        ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+        std::string& sink = fds[i].fd == out_fd ? run.out : run.err;
+        if (r > 0) {
+          sink.append(buf, static_cast<std::size_t>(r));
+        } else {
+          ::close(fds[i].fd);
+          (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
+        }
+      }
+    }
+  }
+  if (in_fd >= 0) ::close(in_fd);
+
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return run;
+}
+
+}  // namespace kez::test

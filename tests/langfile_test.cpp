@@ -1,0 +1,206 @@
+#include "core/langfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace kez {
+namespace {
+
+using test::InScratchDir;
+
+std::vector<std::pair<std::string, std::string>> pairs_of(const Dictionary& dict) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const vocent& p : dict.voc()) out.emplace_back(p.eng, p.gal);
+  return out;
+}
+
+TEST(ParsePairTest, LooksOnlyAtTheFirstFourQuotes) {
+  struct Case {
+    std::string line;
+    bool ok;
+    std::string eng, gal;
+  };
+  const std::vector<Case> cases = {
+      {R"("sun", "tor")", true, "sun", "tor"},
+      {R"("sun","tor")", true, "sun", "tor"},
+      {R"("sun" "tor")", true, "sun", "tor"},
+      {R"(lead "sun" junk "tor" tail "more" "x")", true, "sun", "tor"},
+      {R"("", "")", true, "", ""},
+      {R"("big sun", "tor vel")", true, "big sun", "tor vel"},
+      {"\"a\tb\", \"\x80\xff\"", true, "a\tb", "\x80\xff"},
+      {"", false, "", ""},
+      {R"("sun", "tor)", false, "", ""},
+      {R"(no quotes at all)", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    auto pair = parse_pair(c.line);
+    ASSERT_EQ(pair.has_value(), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_EQ(pair->eng, c.eng) << c.line;
+    EXPECT_EQ(pair->gal, c.gal) << c.line;
+  }
+}
+
+TEST(FormatPairTest, WritesTheStoredForm) {
+  EXPECT_EQ(format_pair({"sun", "tor"}), "\"sun\", \"tor\"\n");
+  EXPECT_EQ(format_pair({"", ""}), "\"\", \"\"\n");
+}
+
+class LangFileTest : public ::testing::Test {
+ protected:
+  InScratchDir dir;
+  Dictionary dict;
+};
+
+TEST_F(LangFileTest, ReadsPairsInOrderSkippingLinesWithoutFourQuotes) {
+  dir.write("a.lng",
+            "\"sun\", \"tor\"\r\n"
+            "\n"
+            "garbage line\n"
+            "\"only\" two quotes\n"
+            "\"moon\",\"vel\" trailing \"words\"\n"
+            "\"big sun\", \"\"\n"
+            "\"sun\", \"zor\"");  // a last line without a line feed counts
+  FileCount r = read_dict(dict, "a.lng");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.count, 4);
+  EXPECT_EQ(dict.curfile(), "a.lng");
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(pairs_of(dict), (std::vector<P>{
+                                {"sun", "tor"}, {"moon", "vel"}, {"big sun", ""}, {"sun", "zor"}}));
+}
+
+TEST_F(LangFileTest, CtrlZEndsTheFileAndNulIsAWordByte) {
+  dir.write("a.lng", std::string("\"a\0b\", \"x\"\n\"c\", \"d\"\x1a\"e\", \"f\"\n", 30));
+  EXPECT_EQ(read_dict(dict, "a.lng").count, 2);
+  EXPECT_EQ(dict.voc()[0].eng, std::string("a\0b", 3));
+  EXPECT_EQ(dict.voc()[1].gal, "d");
+}
+
+TEST_F(LangFileTest, EmptyFileLoadsNothingButSetsCurfile) {
+  dir.write("empty.lng", "");
+  dict.append("old", "pair");
+  FileCount r = read_dict(dict, "empty.lng");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(dict.curfile(), "empty.lng");
+}
+
+TEST_F(LangFileTest, UnreadableFilesEmptyTheTable) {
+  ::mkdir("adir", 0755);
+  for (const std::string& name : std::vector<std::string>{"missing.lng", "adir", "", std::string(5000, 'n')}) {
+    dict.clear();
+    dict.append("old", "pair");
+    FileCount r = read_dict(dict, name);
+    EXPECT_FALSE(r.ok) << name.substr(0, 20);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(dict.wcount(), 0);
+    EXPECT_EQ(dict.curfile(), name);
+  }
+}
+
+TEST_F(LangFileTest, LoadStopsAtTheCap) {
+  std::string text;
+  for (int i = 0; i < Dictionary::kMaxPairs + 5; ++i)
+    text += "\"e" + std::to_string(i) + "\", \"g\"\n";
+  dir.write("big.lng", text);
+  EXPECT_EQ(read_dict(dict, "big.lng").count, Dictionary::kMaxPairs);
+  EXPECT_EQ(dict.voc().back().eng, "e7999");
+}
+
+TEST_F(LangFileTest, SecondLoadReplacesTheFirst) {
+  dir.write("a.lng", "\"a\", \"1\"\n\"b\", \"2\"\n");
+  dir.write("b.lng", "\"c\", \"3\"\n");
+  read_dict(dict, "a.lng");
+  EXPECT_EQ(read_dict(dict, "b.lng").count, 1);
+  EXPECT_EQ(dict.voc()[0].eng, "c");
+}
+
+TEST_F(LangFileTest, WriteThenReadGivesTheSamePairs) {
+  const std::string huge(100'000, 'h');
+  dict.append("sun", "tor");
+  dict.append("", "");
+  dict.append("big sun", "a\tb\rc");
+  dict.append(huge, huge + "g");
+  dict.append(std::string("n\0l", 3), "\x80\xff");
+  dict.append("sun", "vel");
+  FileCount w = write_dict(dict, "out.lng");
+  EXPECT_TRUE(w.ok);
+  EXPECT_EQ(w.count, 6);
+  Dictionary back;
+  EXPECT_EQ(read_dict(back, "out.lng").count, 6);
+  EXPECT_EQ(pairs_of(back), pairs_of(dict));
+}
+
+TEST_F(LangFileTest, EmptyTableWritesEmptyFile) {
+  FileCount w = write_dict(dict, "none.lng");
+  EXPECT_TRUE(w.ok);
+  EXPECT_EQ(w.count, 0);
+  EXPECT_TRUE(dir.exists("none.lng"));
+  EXPECT_EQ(dir.read("none.lng"), "");
+}
+
+TEST_F(LangFileTest, ReplaceKeepsModeAndLeavesNoTemporaryFile) {
+  dir.write("keep.lng", "old\n");
+  ::chmod("keep.lng", 0640);
+  dict.append("a", "b");
+  EXPECT_EQ(write_dict(dict, "keep.lng").count, 1);
+  EXPECT_EQ(dir.read("keep.lng"), "\"a\", \"b\"\n");
+  struct stat st;
+  ASSERT_EQ(::stat("keep.lng", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"keep.lng"});
+}
+
+TEST_F(LangFileTest, NewFileGetsTheCreationMode) {
+  mode_t old = ::umask(022);
+  dict.append("a", "b");
+  write_dict(dict, "new.lng");
+  ::umask(old);
+  struct stat st;
+  ASSERT_EQ(::stat("new.lng", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(LangFileTest, FailedWritesReportZeroAndKeepTheOldFile) {
+  dict.append("a", "b");
+  ::mkdir("adir", 0755);
+  ::mkdir("locked", 0755);
+  dir.write("locked/old.lng", "precious\n");
+  ::chmod("locked", 0555);
+  const bool root = ::geteuid() == 0;  // root writes into read-only directories
+  std::vector<std::string> names = {"", "adir", "no/such/dir.lng",
+                                    "../../../../../../../../../../../dev/full"};
+  if (!root) names.push_back("locked/old.lng");
+  for (const std::string& name : names) {
+    FileCount w = write_dict(dict, name);
+    EXPECT_FALSE(w.ok) << name;
+    EXPECT_EQ(w.count, 0) << name;
+  }
+  ::chmod("locked", 0755);
+  EXPECT_EQ(dir.read("locked/old.lng"), "precious\n");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "locked"}));
+}
+
+TEST_F(LangFileTest, NonRegularTargetIsWrittenInPlace) {
+  dir.write("real.lng", "");
+  ASSERT_EQ(::symlink("real.lng", "link.lng"), 0);
+  dict.append("a", "b");
+  EXPECT_EQ(write_dict(dict, "link.lng").count, 1);
+  struct stat st;
+  ASSERT_EQ(::lstat("link.lng", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.read("real.lng"), "\"a\", \"b\"\n");
+  EXPECT_EQ(write_dict(dict, "../../../../../../../../../../../dev/null").count, 1);
+}
+
+}  // namespace
+}  // namespace kez
