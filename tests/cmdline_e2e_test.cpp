@@ -14,9 +14,11 @@ const std::string kSep = "\n------------\n";
 
 class CmdlineE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir.write("kez.lng", "\"hello\", \"neke\"\n\"friend\", \"zaka\"\r\n"); }
+  void SetUp() override {
+    dir.write("kez.lng", "\"hello\", \"neke\"\n\"friend\", \"zaka\"\r\n");
+  }
   Result run(const std::vector<std::string>& args, const Stdin& in = {},
-          const std::string& stdout_path = "") {
+             const std::string& stdout_path = "") {
     return run_kez(dir.path(), args, in, stdout_path);
   }
   ScratchDir dir;
@@ -25,7 +27,8 @@ class CmdlineE2eTest : public ::testing::Test {
 TEST_F(CmdlineE2eTest, TranslatesWordsAndEndsWithTheBanner) {
   Result r = run({"-e", "hello", "friend", "-g", "zaka", "HELLO"});
   EXPECT_EQ(r.out, kSep + "reading default dictionary, kez.lng\n2 words read\n" + kSep +
-                       "neke zaka " + kSep + "friend [HELLO] " + kSep + commercial_text());
+                       "neke zaka " + kSep + "friend [HELLO] " + kSep +
+                       commercial_text());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"kez.lng"}) << "a run writes no files";

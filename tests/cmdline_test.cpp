@@ -69,14 +69,15 @@ TEST_F(CmdlineTest, QuietAnywhereDropsOnlyTheBanner) {
 }
 
 TEST_F(CmdlineTest, HelpPrintsSummaryAndOptions) {
-  EXPECT_EQ(run({"-h"}), head() + std::string(usage_text()) + std::string(option_help_text()) +
-                             kSep + commercial_text());
+  EXPECT_EQ(run({"-h"}), head() + std::string(usage_text()) +
+                             std::string(option_help_text()) + kSep + commercial_text());
 }
 
 TEST_F(CmdlineTest, LoadReplacesTheDictionaryFromThatPointOn) {
   dir.write("other.lng", "\"moon\", \"lun\"\n");
-  EXPECT_EQ(run({"-q", "hello", "-f", "other.lng", "hello", "moon"}),
-            head() + "neke \n--read 1 words from other.lng ----------\n[hello] lun " + kSep);
+  EXPECT_EQ(
+      run({"-q", "hello", "-f", "other.lng", "hello", "moon"}),
+      head() + "neke \n--read 1 words from other.lng ----------\n[hello] lun " + kSep);
   EXPECT_EQ(status, 0);
 }
 
@@ -87,7 +88,8 @@ TEST_F(CmdlineTest, MissingLanguageFileEmptiesTheTableAndFails) {
 }
 
 TEST_F(CmdlineTest, OptionWithoutItsValue) {
-  EXPECT_EQ(run({"-q", "hello", "-f"}), head() + "neke error - -f needs a file name\n" + kSep);
+  EXPECT_EQ(run({"-q", "hello", "-f"}),
+            head() + "neke error - -f needs a file name\n" + kSep);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(run({"-q", "-c", "-F"}), head() + "error - -F needs a file name\n" + kSep);
   EXPECT_EQ(status, 1);

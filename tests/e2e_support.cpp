@@ -17,7 +17,7 @@
 namespace kez::test {
 
 Result run_kez(const std::string& dir, const std::vector<std::string>& args,
-            const Stdin& input, const std::string& stdout_path) {
+               const Stdin& input, const std::string& stdout_path) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe))
     throw std::runtime_error("pipe failed");
@@ -45,7 +45,8 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
       ::dup2(out_pipe[1], 1);
     }
     ::dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+    for (int fd :
+         {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       ::close(fd);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(KEZ_BINARY));
@@ -82,7 +83,8 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == in_fd) {
-        ssize_t w = ::write(in_fd, input.text.data() + written, input.text.size() - written);
+        ssize_t w =
+            ::write(in_fd, input.text.data() + written, input.text.size() - written);
         if (w > 0) written += static_cast<std::size_t>(w);
         if (w < 0 || written == input.text.size()) {
           ::close(in_fd);

@@ -25,6 +25,6 @@ struct Stdin {
 /// Runs the built kez in `dir` with `args`. Standard output may be redirected
 /// to a path with `stdout_path` (then `out` stays empty).
 Result run_kez(const std::string& dir, const std::vector<std::string>& args,
-            const Stdin& input = {}, const std::string& stdout_path = "");
+               const Stdin& input = {}, const std::string& stdout_path = "");
 
 }  // namespace kez::test

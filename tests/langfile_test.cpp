@@ -74,8 +74,9 @@ TEST_F(LangFileTest, ReadsPairsInOrderSkippingLinesWithoutFourQuotes) {
   EXPECT_EQ(r.count, 4);
   EXPECT_EQ(dict.curfile(), "a.lng");
   using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(pairs_of(dict), (std::vector<P>{
-                                {"sun", "tor"}, {"moon", "vel"}, {"big sun", ""}, {"sun", "zor"}}));
+  EXPECT_EQ(
+      pairs_of(dict),
+      (std::vector<P>{{"sun", "tor"}, {"moon", "vel"}, {"big sun", ""}, {"sun", "zor"}}));
 }
 
 TEST_F(LangFileTest, CtrlZEndsTheFileAndNulIsAWordByte) {
@@ -96,7 +97,8 @@ TEST_F(LangFileTest, EmptyFileLoadsNothingButSetsCurfile) {
 
 TEST_F(LangFileTest, UnreadableFilesEmptyTheTable) {
   ::mkdir("adir", 0755);
-  for (const std::string& name : std::vector<std::string>{"missing.lng", "adir", "", std::string(5000, 'n')}) {
+  for (const std::string& name :
+       std::vector<std::string>{"missing.lng", "adir", "", std::string(5000, 'n')}) {
     dict.clear();
     dict.append("old", "pair");
     FileCount r = read_dict(dict, name);

@@ -42,10 +42,14 @@ TEST(LineReaderTest, TextModeLines) {
       {"\n", {{"", true}}},
       {"a\nb", {{"a", true}, {"b", false}}},
       {"a\r\nb\r\n", {{"a", true}, {"b", true}}},
-      {"a\rb\r", {{"a\rb\r", false}}},            // a lone CR stays
-      {"a\r\r\n", {{"a\r", true}}},               // only the CR before LF goes
-      {"ab\x1a" "cd\nef\n", {{"ab", false}}},     // Ctrl-Z ends the text
-      {"\x1a" "rest", {}},
+      {"a\rb\r", {{"a\rb\r", false}}},  // a lone CR stays
+      {"a\r\r\n", {{"a\r", true}}},     // only the CR before LF goes
+      {"ab\x1a"
+       "cd\nef\n",
+       {{"ab", false}}},  // Ctrl-Z ends the text
+      {"\x1a"
+       "rest",
+       {}},
       {std::string("a\0b\n", 4), {{std::string("a\0b", 3), true}}},
   };
   for (const Case& c : cases) EXPECT_EQ(read_all(c.input), c.lines) << c.input;

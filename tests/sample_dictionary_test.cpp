@@ -24,7 +24,8 @@ TEST(SampleDictionaryTest, LoadsEveryLineWithNoWordTwice) {
   Dictionary dict;
   // The loader takes names relative to the current directory.
   auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::path(KEZ_SAMPLE_DICTIONARY).parent_path());
+  std::filesystem::current_path(
+      std::filesystem::path(KEZ_SAMPLE_DICTIONARY).parent_path());
   FileCount r = read_dict(dict, "kez.lng");
   std::filesystem::current_path(previous);
   ASSERT_TRUE(r.ok);
@@ -38,7 +39,8 @@ TEST(SampleDictionaryTest, LoadsEveryLineWithNoWordTwice) {
     EXPECT_TRUE(eng.insert(folded).second) << "English twice: " << p.eng;
     EXPECT_TRUE(gal.insert(p.gal).second) << "galactic twice: " << p.gal;
   }
-  for (const std::string& g : gal) EXPECT_EQ(eng.count(g), 0u) << "galactic is English: " << g;
+  for (const std::string& g : gal)
+    EXPECT_EQ(eng.count(g), 0u) << "galactic is English: " << g;
 
   std::string out;
   transtring(out, "hello my friend, how are you today?", dict, kAutomatic, 1);

@@ -58,6 +58,8 @@ InScratchDir::InScratchDir() : previous_(std::filesystem::current_path().string(
   std::filesystem::current_path(path());
 }
 
-InScratchDir::~InScratchDir() { std::filesystem::current_path(previous_); }
+InScratchDir::~InScratchDir() {
+  std::filesystem::current_path(previous_);
+}
 
 }  // namespace kez::test

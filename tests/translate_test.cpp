@@ -28,14 +28,14 @@ TEST(TranstringTest, WordByWord) {
   const std::vector<Case> cases = {
       {"hello my friend", "neke vemo zaka "},
       {"foo, bar!", "[foo] [bar] "},
-      {"a", ""},                      // one character: nothing
+      {"a", ""},  // one character: nothing
       {"?", ""},
-      {"ab", "xy "},                  // two letters: one word
-      {"? ", ""},                     // separators only
+      {"ab", "xy "},  // two letters: one word
+      {"? ", ""},     // separators only
       {"12 + 34 = 46.", ""},
       {"don't well-known", "rimi sorvel "},  // apostrophe and hyphen stay inside
-      {"hello2my", "neke vemo "},     // digits split words and vanish
-      {"\thello", "[\thello] "},      // a tab is no separator
+      {"hello2my", "neke vemo "},            // digits split words and vanish
+      {"\thello", "[\thello] "},             // a tab is no separator
       {"hello\r", "[hello\r] "},
       {"", ""},
   };
@@ -71,9 +71,14 @@ TEST(TranstringTest, LongLinesAndWords) {
 
 TEST(ForEachWordTest, SplitsAtSeparatorsOnly) {
   std::vector<std::string> words;
-  for_each_word(std::string_view("..a,b  c\n\x80" "d\0e", 13),
+  for_each_word(std::string_view("..a,b  c\n\x80"
+                                 "d\0e",
+                                 13),
                 [&](std::string_view w) { words.emplace_back(w); });
-  EXPECT_EQ(words, (std::vector<std::string>{"a", "b", "c", std::string("\x80" "d\0e", 4)}));
+  EXPECT_EQ(words, (std::vector<std::string>{"a", "b", "c",
+                                             std::string("\x80"
+                                                         "d\0e",
+                                                         4)}));
 }
 
 }  // namespace

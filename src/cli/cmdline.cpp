@@ -16,7 +16,9 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
   std::string bad;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto is = [&](std::string_view option) { return jcmp(arg, option, settings.CASE) == 0; };
+    auto is = [&](std::string_view option) {
+      return jcmp(arg, option, settings.CASE) == 0;
+    };
 
     if (is("-f")) {
       if (i + 1 == args.size()) {

@@ -59,7 +59,9 @@ FdOutBuf::int_type FdOutBuf::overflow(int_type c) {
   return c;
 }
 
-int FdOutBuf::sync() { return flush_buffer() ? 0 : -1; }
+int FdOutBuf::sync() {
+  return flush_buffer() ? 0 : -1;
+}
 
 std::streamsize FdOutBuf::xsputn(const char* s, std::streamsize n) {
   auto count = static_cast<std::size_t>(n);

@@ -53,7 +53,9 @@ std::string default_dictionary_text(int count) {
   return text;
 }
 
-void usage(std::ostream& out) { out << usage_text(); }
+void usage(std::ostream& out) {
+  out << usage_text();
+}
 
 void docommercial(std::ostream& out, const Settings& settings) {
   if (!settings.silent) out << commercial_text();

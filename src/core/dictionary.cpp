@@ -8,6 +8,8 @@ bool Dictionary::append(std::string eng, std::string gal) {
   return true;
 }
 
-void Dictionary::clear() { voc_.clear(); }
+void Dictionary::clear() {
+  voc_.clear();
+}
 
 }  // namespace kez

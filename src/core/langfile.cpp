@@ -44,7 +44,8 @@ mode_t creation_mode() {
 /// Replaces the regular file (or the missing file) `path` by one holding
 /// `data`: a temporary file in the same directory, renamed over the target
 /// once written and closed, removed on any failure.
-bool replace_file(const std::string& path, std::string_view data, const struct stat* old) {
+bool replace_file(const std::string& path, std::string_view data,
+                  const struct stat* old) {
   std::string temp = path.substr(0, path.rfind('/') + 1) + ".kez-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
@@ -99,7 +100,8 @@ FileCount read_dict(Dictionary& dict, std::string_view name) {
   LineReader reader(file);
   std::string line;
   while (!dict.full() && reader.getline(line)) {
-    if (auto pair = parse_pair(line)) dict.append(std::move(pair->eng), std::move(pair->gal));
+    if (auto pair = parse_pair(line))
+      dict.append(std::move(pair->eng), std::move(pair->gal));
   }
   if (reader.error()) {
     dict.clear();

@@ -3,7 +3,9 @@
 namespace kez {
 namespace {
 
-inline char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char fold(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 /// Brackets `word` into `bad` and returns it.
 std::string_view miss(std::string_view word, std::string& bad) {

@@ -26,7 +26,9 @@ inline constexpr std::array<bool, 256> kSeparatorTable = [] {
 }();
 
 /// True when `c` ends a word.
-inline bool is_separator(char c) { return kSeparatorTable[static_cast<unsigned char>(c)]; }
+inline bool is_separator(char c) {
+  return kSeparatorTable[static_cast<unsigned char>(c)];
+}
 
 /// Compares two texts: byte for byte when `CASE` is non-zero, with the ASCII
 /// letters A to Z folded to lower case when it is 0. Returns 0 when equal.

@@ -19,7 +19,8 @@ void transtring(std::string& result, std::string_view line, const Dictionary& di
                 int mode, int CASE) {
   result.clear();
   if (line.size() < 2) return;
-  for_each_word(line, [&](std::string_view word) { append_word(result, dict, word, mode, CASE); });
+  for_each_word(
+      line, [&](std::string_view word) { append_word(result, dict, word, mode, CASE); });
 }
 
 }  // namespace kez
