@@ -1,5 +1,9 @@
 // kez: a word-for-word translator between English and galactic.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,8 +12,28 @@
 #include "cli/fd_streambuf.h"
 #include "core/dictionary.h"
 #include "core/settings.h"
+#include "interactive/prompt.h"
+
+namespace {
+
+/// Gives each closed standard descriptor /dev/null, so that no file kez
+/// opens later takes its number. Returns false when standard output was
+/// closed: the run's output cannot reach anyone.
+bool fill_standard_descriptors() {
+  bool stdout_open = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) stdout_open = false;
+    int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) ::close(got);
+  }
+  return stdout_open;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  const bool stdout_open = fill_standard_descriptors();
   kez::FdInBuf inbuf(0);
   kez::FdOutBuf outbuf(1);
   std::istream in(&inbuf);
@@ -19,10 +43,11 @@ int main(int argc, char** argv) {
   kez::Dictionary dict;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-  int status = kez::cmdline(args, settings, dict, in, out);
+  int status = args.empty() ? kez::interactive(settings, dict, in, out)
+                            : kez::cmdline(args, settings, dict, in, out);
 
   out.flush();
-  if (!out) {
+  if (!out || !stdout_open) {
     std::fputs("error - OUTPUT: standard output not written\n", stderr);
     status = 1;
   }

@@ -36,7 +36,9 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
     } else {
       ::dup2(in_pipe[0], 0);
     }
-    if (!stdout_path.empty()) {
+    if (stdout_path == kClosed) {
+      ::close(1);
+    } else if (!stdout_path.empty()) {
       int fd = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       if (fd < 0) ::_exit(127);
       ::dup2(fd, 1);

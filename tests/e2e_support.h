@@ -22,8 +22,12 @@ struct Stdin {
   bool closed = false;    ///< when set, standard input is closed
 };
 
+/// A `stdout_path` that closes standard output instead.
+inline const std::string kClosed = "<closed>";
+
 /// Runs the built kez in `dir` with `args`. Standard output may be redirected
-/// to a path with `stdout_path` (then `out` stays empty).
+/// to a path with `stdout_path`, or closed with `kClosed` (then `out` stays
+/// empty).
 Result run_kez(const std::string& dir, const std::vector<std::string>& args,
                const Stdin& input = {}, const std::string& stdout_path = "");
 

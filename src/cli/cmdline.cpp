@@ -1,5 +1,6 @@
 #include "cli/cmdline.h"
 
+#include "cli/stream.h"
 #include "cli/texts.h"
 #include "core/langfile.h"
 #include "core/lookup.h"
@@ -8,8 +9,8 @@ namespace kez {
 
 int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& dict,
             std::istream& in, std::ostream& out) {
-  (void)in;
   int status = 0;
+  StreamEnds ends(in, out);
   out << kSeparatorLine;
   out << default_dictionary_text(read_dict(dict, kDefaultFile).count);
 
@@ -20,12 +21,13 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
       return jcmp(arg, option, settings.CASE) == 0;
     };
 
+    const bool takes_value = is("-f") || is("-i") || is("-o");
+    if (takes_value && i + 1 == args.size()) {
+      out << "error - " << arg << " needs a file name\n";
+      status = 1;
+      continue;
+    }
     if (is("-f")) {
-      if (i + 1 == args.size()) {
-        out << "error - " << arg << " needs a file name\n";
-        status = 1;
-        continue;
-      }
       const std::string& name = args[++i];
       FileCount loaded = read_dict(dict, name);
       if (!loaded.ok) status = 1;
@@ -33,6 +35,11 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
     } else if (is("-h")) {
       usage(out);
       out << option_help_text();
+    } else if (is("-i")) {
+      ends.opnfl(args[++i]);
+      ends.transtream(dict, settings.mode, settings.CASE);
+    } else if (is("-o")) {
+      ends.opnout(args[++i]);
     } else if (is("-c")) {
       settings.CASE = 0;
     } else if (is("+c")) {
@@ -55,7 +62,7 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
 
   out << kSeparatorLine;
   docommercial(out, settings);
-  return status;
+  return ends.failed() ? 1 : status;
 }
 
 }  // namespace kez

@@ -1,0 +1,34 @@
+// The panel display: a framed text panel for the results of interactive mode.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace kez {
+
+/// The mode labels the panel shows, by the value of `Settings::mode`.
+inline constexpr std::array<std::string_view, 3> modes = {"ENG", "GAL", "AUTO"};
+/// The case labels the panel shows, by the value of `Settings::CASE`.
+inline constexpr std::array<std::string_view, 2> cases = {"insensitive", "sensitive"};
+
+/// The bytes a row of a text area shows.
+inline constexpr std::size_t kPanelRowWidth = 50;
+/// The rows of a text area.
+inline constexpr std::size_t kPanelRows = 3;
+
+/// The panel showing `upper` in its upper text area and `lower` in its lower
+/// one, with the case label of `CASE` (non-zero: "sensitive"), the mode label
+/// of `mode` (any value but 0 and 1: "AUTO") and the file name `file`. Each
+/// area shows the first 150 bytes of its text, unchanged, cut into rows of 50;
+/// a file name longer than its field widens its line.
+std::string lcars_text(std::string_view upper, std::string_view lower,
+                       std::string_view file, int mode, int CASE);
+
+/// Prints the panel of `lcars_text` on `out`.
+void lcars(std::ostream& out, std::string_view upper, std::string_view lower,
+           std::string_view file, int mode, int CASE);
+
+}  // namespace kez

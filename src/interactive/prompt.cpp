@@ -1,0 +1,201 @@
+#include "interactive/prompt.h"
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/texts.h"
+#include "core/langfile.h"
+#include "core/line_reader.h"
+#include "core/lookup.h"
+#include "core/translate.h"
+#include "interactive/panel.h"
+
+namespace kez {
+namespace {
+
+/// The hints printed after the default dictionary's report.
+constexpr std::array<std::string_view, 3> kHints = {
+    "   commandline input \"kez -e word word2 word3\"\n\ttranslates FROM english\n\n",
+    "   commandline input \"kez -g word word2 word3\"\n\ttranslates FROM galactic\n\n",
+    "   commandline input \"kez -f vulcan.lng word ..\"\n"
+    "\treads vulcan file and translate FROM english\n\n",
+};
+
+/// What one typed line acts upon. Each command returns the text it prints.
+struct Session {
+  Settings& settings;
+  Dictionary& dict;
+
+  /// The panel with both text areas empty.
+  std::string empty_panel() const { return panel("", ""); }
+  /// The panel with `upper` and `lower` in its text areas.
+  std::string panel(std::string_view upper, std::string_view lower) const {
+    return lcars_text(upper, lower, dict.curfile(), settings.mode, settings.CASE);
+  }
+};
+
+std::string help(Session&, std::string_view) {
+  return std::string(usage_text());
+}
+
+/// "+worda wordb": appends the pair and saves the whole table to the scratch
+/// file. A full table takes nothing and leaves the scratch file alone.
+std::string add_pair(Session& s, std::string_view line) {
+  if (line.size() < 2) return {};
+  std::vector<std::string_view> words;
+  for_each_word(line, [&](std::string_view word) {
+    if (words.size() < 2) words.push_back(word);
+  });
+  if (words.size() < 2) return "\n\toops - + requires a worda/wordb pair\n\n";
+  if (!s.dict.append(std::string(words[0]), std::string(words[1]))) {
+    return "\n\toops - dictionary is full (" + std::to_string(s.dict.wcount()) +
+           " words)\n\n";
+  }
+  bool saved = write_dict(s.dict, kTempFile).ok;
+  std::string text = "\nadded ";
+  text.append(words[0]).append("/").append(words[1]);
+  text.append(" - dictionary now has ").append(std::to_string(s.dict.wcount()));
+  text.append(" words\n\n");
+  if (!saved) text.append("\twarning - ").append(kTempFile).append(" not written\n\n");
+  return text;
+}
+
+std::string show_mode(Session& s, std::string_view) {
+  switch (s.settings.mode) {
+    case kGalacticInput:
+      return "MODE: galactic input.\n";
+    case kEnglishInput:
+      return "MODE: english input.\n";
+    default:
+      return "MODE: Automatic (english/galactic) input.\n";
+  }
+}
+
+std::string quit(Session& s, std::string_view) {
+  s.settings.done = 1;
+  return {};
+}
+
+std::string toggle_panel(Session& s, std::string_view) {
+  if (s.settings.VERBOSE) {
+    s.settings.VERBOSE = 0;
+    return {};
+  }
+  s.settings.VERBOSE = 1;
+  return s.empty_panel();
+}
+
+std::string toggle_case(Session& s, std::string_view) {
+  s.settings.CASE = s.settings.CASE ? 0 : 1;
+  std::string text = s.settings.VERBOSE ? s.empty_panel() : std::string();
+  text += s.settings.CASE ? " [case sensitive now ] \n" : " [not case sensitive now ] \n";
+  return text;
+}
+
+/// "<name": the name is the rest of the line, leading spaces and all.
+std::string load(Session& s, std::string_view line) {
+  std::string_view name = line.substr(1);
+  std::string text = "\n\tREADING \"";
+  text.append(name).append("\" for language.");
+  int count = read_dict(s.dict, name).count;
+  return text + " " + std::to_string(count) + " words read\n\n";
+}
+
+/// ">name": the name is the rest of the line, leading spaces and all.
+std::string write(Session& s, std::string_view line) {
+  std::string_view name = line.substr(1);
+  std::string text = "\n\tWriting \"";
+  text.append(name).append("\" for language.");
+  int count = write_dict(s.dict, name).count;
+  return text + " " + std::to_string(count) + " words written\n\n";
+}
+
+/// Steps the mode along its cycle: galactic, automatic, English, galactic.
+std::string switch_mode(Session& s, std::string_view) {
+  switch (s.settings.mode) {
+    case kGalacticInput:
+      s.settings.mode = kAutomatic;
+      return "now Auto (english/galactic) input.\n";
+    case kEnglishInput:
+      s.settings.mode = kGalacticInput;
+      return "now galactic input.\n";
+    default:
+      s.settings.mode = kEnglishInput;
+      return "now english input.\n";
+  }
+}
+
+/// Any line that is no command: its translation, plain or in the panel.
+std::string translate(Session& s, std::string_view line) {
+  std::string OUTP;
+  transtring(OUTP, line, s.dict, s.settings.mode, s.settings.CASE);
+  if (s.settings.VERBOSE) return s.panel(line, OUTP);
+  return "\t>> " + OUTP + "\n";
+}
+
+/// A command: recognised by the whole line, or by its first character.
+struct Command {
+  enum Test { kEquals, kBeginsWith };
+  Test test;
+  std::string_view name;
+  std::string (*act)(Session&, std::string_view line);
+};
+
+/// The commands in the order they are tried; the first that applies decides.
+constexpr std::array<Command, 9> kCommands = {{
+    {Command::kEquals, "?", help},
+    {Command::kBeginsWith, "+", add_pair},
+    {Command::kEquals, "=", show_mode},
+    {Command::kEquals, "*quit", quit},
+    {Command::kEquals, "*lcars", toggle_panel},
+    {Command::kEquals, "*case", toggle_case},
+    {Command::kBeginsWith, "<", load},
+    {Command::kBeginsWith, ">", write},
+    {Command::kEquals, "!", switch_mode},
+}};
+
+bool applies(const Command& command, std::string_view line, int CASE) {
+  if (command.test == Command::kBeginsWith) return line.starts_with(command.name);
+  return jcmp(line, command.name, CASE) == 0;
+}
+
+/// Acts on one typed line; returns everything it prints.
+std::string respond(Session& s, std::string_view line) {
+  for (const Command& command : kCommands) {
+    if (applies(command, line, s.settings.CASE)) return command.act(s, line);
+  }
+  return translate(s, line);
+}
+
+}  // namespace
+
+int interactive(Settings& settings, Dictionary& dict, std::istream& in,
+                std::ostream& out) {
+  out << default_dictionary_text(read_dict(dict, kDefaultFile).count);
+  for (std::string_view hint : kHints) out << hint;
+  usage(out);
+
+  std::stringbuf no_input;
+  LineReader reader(in.rdbuf() ? *in.rdbuf() : no_input);
+  Session session{settings, dict};
+  std::string line;
+  while (!settings.done) {
+    out << "\n? " << std::flush;
+    bool newline = false;
+    if (!reader.getline(line, &newline)) {
+      settings.done = 1;
+      break;
+    }
+    out << respond(session, line);
+    // A last line without its line feed is the end of the input all the same.
+    if (!newline) settings.done = 1;
+  }
+
+  docommercial(out, settings);
+  return reader.error() ? 1 : 0;
+}
+
+}  // namespace kez

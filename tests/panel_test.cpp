@@ -1,0 +1,117 @@
+#include "interactive/panel.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kez {
+namespace {
+
+/// `text` padded with spaces to a row of the panel.
+std::string row(const std::string& text) {
+  return text + std::string(text.size() < 50 ? 50 - text.size() : 0, ' ');
+}
+
+/// The whole panel, frame written out: `case_field` is the case label padded
+/// to 20, `mode_field` the mode label right-aligned in 4, `file_field` the
+/// file name padded to 12, and `rows` the six rows before padding.
+std::string panel(const std::string& case_field, const std::string& mode_field,
+                  const std::array<std::string, 6>& rows, const std::string& file_field) {
+  return std::string(12, '\n') +
+         "  ________________________________________________________________________ \n"
+         " / KEZ                       CASE MODE " +
+         case_field +
+         "               \\ \n"
+         " |         _______________________________________________________________/ \n"
+         " |________|\n"
+         " |_mode___| " +
+         row(rows[0]) + "\n |_" + mode_field + "___| " + row(rows[1]) + "\n |________| " +
+         row(rows[2]) +
+         " \n"
+         " |________| -------------------------------------------------------------\n"
+         " |________| " +
+         row(rows[3]) + "\n |________| " + row(rows[4]) + "\n |________| " +
+         row(rows[5]) +
+         "\n"
+         " |        |_______________________________________________________________\n"
+         " | Commands: ? ! < > = + *quit *lcars *case FILE: " +
+         file_field +
+         "            \\ \n"
+         " \\________________________________________________________________________/\n"
+         "\n\n";
+}
+
+const std::string kSensitive = "sensitive           ";
+const std::string kFile = "kez.lng     ";
+
+TEST(PanelTest, EmptyAreasPrintSixBlankRows) {
+  EXPECT_EQ(lcars_text("", "", "kez.lng", 2, 1),
+            panel(kSensitive, "AUTO", {"", "", "", "", "", ""}, kFile));
+}
+
+TEST(PanelTest, TextsFillRowsOfFiftyUpToOneHundredFifty) {
+  // Distinct bytes per row, so a misplaced cut shows.
+  const std::string a(50, 'a'), b(50, 'b'), c(50, 'c');
+  struct Case {
+    std::string text;
+    std::array<std::string, 3> rows;
+  };
+  const std::vector<Case> cases = {
+      {a, {a, "", ""}},
+      {a + "b", {a, "b", ""}},
+      {a + b + c, {a, b, c}},
+      {a + b + c + std::string(50, 'd'), {a, b, c}},
+      {"one\ttab  and spaces", {"one\ttab  and spaces", "", ""}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(
+        lcars_text(k.text, "", "kez.lng", 2, 1),
+        panel(kSensitive, "AUTO", {k.rows[0], k.rows[1], k.rows[2], "", "", ""}, kFile))
+        << "upper, " << k.text.size() << " bytes";
+    EXPECT_EQ(
+        lcars_text("", k.text, "kez.lng", 2, 1),
+        panel(kSensitive, "AUTO", {"", "", "", k.rows[0], k.rows[1], k.rows[2]}, kFile))
+        << "lower, " << k.text.size() << " bytes";
+  }
+}
+
+TEST(PanelTest, LabelsOfEachModeAndCase) {
+  struct Case {
+    int mode, CASE;
+    std::string mode_field, case_field;
+  };
+  const std::vector<Case> labels = {
+      {0, 1, " ENG", kSensitive},
+      {1, 1, " GAL", kSensitive},
+      {2, 0, "AUTO", "insensitive         "},
+  };
+  for (const Case& k : labels) {
+    EXPECT_EQ(lcars_text("hi", "[hi] ", "kez.lng", k.mode, k.CASE),
+              panel(k.case_field, k.mode_field, {"hi", "", "", "[hi] ", "", ""}, kFile))
+        << k.mode_field;
+  }
+  EXPECT_EQ(modes, (std::array<std::string_view, 3>{"ENG", "GAL", "AUTO"}));
+  EXPECT_EQ(cases, (std::array<std::string_view, 2>{"insensitive", "sensitive"}));
+}
+
+TEST(PanelTest, FileNameFieldPadsToTwelveAndWidensBeyond) {
+  const std::array<std::string, 6> empty = {"", "", "", "", "", ""};
+  EXPECT_EQ(lcars_text("", "", "", 2, 1),
+            panel(kSensitive, "AUTO", empty, "            "));
+  EXPECT_EQ(lcars_text("", "", "twelve_chars", 2, 1),
+            panel(kSensitive, "AUTO", empty, "twelve_chars"));
+  EXPECT_EQ(lcars_text("", "", "dictionaries/vulcan.lng", 2, 1),
+            panel(kSensitive, "AUTO", empty, "dictionaries/vulcan.lng"));
+}
+
+TEST(PanelTest, LcarsPrintsThePanel) {
+  std::ostringstream out;
+  lcars(out, "x", "y", "f", 0, 0);
+  EXPECT_EQ(out.str(), lcars_text("x", "y", "f", 0, 0));
+}
+
+}  // namespace
+}  // namespace kez
