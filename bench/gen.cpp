@@ -1,0 +1,122 @@
+// kez_gen: writes the benchmark dictionary and corpus.
+//
+//   kez_gen dict N OUT          a language file of the first N pairs
+//   kez_gen corpus MB DICT OUT  about MB megabytes (10^6 bytes) of text made
+//                               with the pairs of the language file DICT
+//
+// The output depends on the arguments only: the same bytes on every machine.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "wordgen.h"
+
+namespace {
+
+constexpr std::uint64_t kCorpusSeed = 0x6b657a2d636f72ULL;  // "kez-cor"
+
+/// Prints the usage and returns the exit status for a bad command line.
+int usage() {
+  std::fputs(
+      "usage: kez_gen dict N OUT\n"
+      "       kez_gen corpus MB DICT OUT\n",
+      stderr);
+  return 2;
+}
+
+/// Writes `data` to the file `path`, replacing it. False on any error.
+bool write_file(const char* path, const std::string& data) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+/// Reads the pairs of a language file: the texts between the first and
+/// second, and the third and fourth double quotes of each line.
+std::vector<kezbench::Pair> read_pairs(const char* path) {
+  std::vector<kezbench::Pair> pairs;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t q[4];
+    std::size_t from = 0;
+    bool whole = true;
+    for (std::size_t& at : q) {
+      at = line.find('"', from);
+      if (at == std::string::npos) {
+        whole = false;
+        break;
+      }
+      from = at + 1;
+    }
+    if (whole)
+      pairs.push_back({line.substr(q[0] + 1, q[1] - q[0] - 1),
+                       line.substr(q[2] + 1, q[3] - q[2] - 1)});
+  }
+  return pairs;
+}
+
+/// `kez_gen dict N OUT`.
+int make_dict(const char* count, const char* out) {
+  char* end = nullptr;
+  unsigned long n = std::strtoul(count, &end, 10);
+  if (*end != '\0' || n == 0 || n > 1000000) return usage();
+  std::string data;
+  for (const kezbench::Pair& p : kezbench::make_dictionary(n))
+    data += "\"" + p.eng + "\", \"" + p.gal + "\"\n";
+  if (!write_file(out, data)) {
+    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
+/// `kez_gen corpus MB DICT OUT`.
+int make_corpus(const char* megabytes, const char* dict_path, const char* out) {
+  char* end = nullptr;
+  double mb = std::strtod(megabytes, &end);
+  if (*end != '\0' || !(mb > 0) || mb > 100000) return usage();
+  const auto target = static_cast<std::uint64_t>(mb * 1e6);
+  std::vector<kezbench::Pair> dict = read_pairs(dict_path);
+  if (dict.empty()) {
+    std::fprintf(stderr, "kez_gen: no pairs in %s\n", dict_path);
+    return 1;
+  }
+  std::FILE* f = std::fopen(out, "wb");
+  if (!f) {
+    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
+    return 1;
+  }
+  kezbench::TextMaker maker(dict, kCorpusSeed);
+  std::string chunk;
+  std::uint64_t written = 0;
+  bool ok = true;
+  while (ok && written < target) {
+    chunk.clear();
+    while (chunk.size() < (1u << 20) && written + chunk.size() < target)
+      maker.line(chunk);
+    ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+    written += chunk.size();
+  }
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+/// Dispatches on the first argument.
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "dict") == 0) return make_dict(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "corpus") == 0)
+    return make_corpus(argv[2], argv[3], argv[4]);
+  return usage();
+}

@@ -1,0 +1,160 @@
+// kez_micro: micro-benchmarks of one-word lookup, line translation and loading.
+//
+// The dictionaries are the benchmark's own (the first 100, 1000 or 8000
+// pairs); words are taken evenly from all slots, so a scan meets them on
+// average half way down. Every lookup runs in the automatic mode, as stream
+// translation does by default. With case 0 the looked-up words are
+// capitalised, so that the folding comparison is what finds them.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "core/langfile.h"
+#include "core/lookup.h"
+#include "core/translate.h"
+#include "wordgen.h"
+
+namespace {
+
+constexpr std::size_t kWords = 1024;  // distinct words cycled through per benchmark
+
+/// The benchmark dictionary of `n` pairs as a kez table.
+kez::Dictionary table(std::size_t n) {
+  kez::Dictionary dict;
+  for (kezbench::Pair& p : kezbench::make_dictionary(n)) dict.append(p.eng, p.gal);
+  return dict;
+}
+
+/// Puts the first letter of `w` in upper case.
+void capitalise(std::string& w) {
+  if (!w.empty() && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 32);
+}
+
+/// Which kind of word a lookup benchmark translates.
+enum class Kind { kEnglish, kGalactic, kMiss };
+
+/// `kWords` words of `kind` for the dictionary of `n` pairs, capitalised
+/// when `CASE` is 0.
+std::vector<std::string> words(Kind kind, std::size_t n, int CASE) {
+  std::vector<kezbench::Pair> pairs = kezbench::make_dictionary(n);
+  kezbench::TextMaker maker(kezbench::make_dictionary(8000), 1);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < kWords; ++i) {
+    const kezbench::Pair& p = pairs[(i * 7919) % n];
+    std::string w = kind == Kind::kEnglish    ? p.eng
+                    : kind == Kind::kGalactic ? p.gal
+                                              : maker.unknown_word(i);
+    if (!CASE) capitalise(w);
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+/// `trans` of words of `kind`; arguments: pairs, CASE.
+void lookup(benchmark::State& state, Kind kind) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const int CASE = static_cast<int>(state.range(1));
+  kez::Dictionary dict = table(n);
+  std::vector<std::string> list = words(kind, n, CASE);
+  std::string bad;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string_view r = kez::trans(dict, list[i], kez::kAutomatic, CASE, bad);
+    benchmark::DoNotOptimize(r.data());
+    i = (i + 1) % kWords;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+/// `trans` of a word of the English column.
+void BM_trans_hit_eng(benchmark::State& state) {
+  lookup(state, Kind::kEnglish);
+}
+/// `trans` of a word of the galactic column (the English lookup misses first).
+void BM_trans_hit_gal(benchmark::State& state) {
+  lookup(state, Kind::kGalactic);
+}
+/// `trans` of a word found in neither column.
+void BM_trans_miss(benchmark::State& state) {
+  lookup(state, Kind::kMiss);
+}
+
+/// The pair counts and case settings of the lookup benchmarks.
+void lookup_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pairs", "case"});
+  for (int CASE : {1, 0})
+    for (int n : {100, 1000, 8000}) b->Args({n, CASE});
+}
+
+BENCHMARK(BM_trans_hit_eng)->Apply(lookup_args);
+BENCHMARK(BM_trans_hit_gal)->Apply(lookup_args);
+BENCHMARK(BM_trans_miss)->Apply(lookup_args);
+
+/// `transtring` of typical 12-word lines of corpus text with the 8000-pair
+/// dictionary; argument: CASE. Bytes are those of the input lines.
+void BM_transtring(benchmark::State& state) {
+  const int CASE = static_cast<int>(state.range(0));
+  std::vector<kezbench::Pair> pairs = kezbench::make_dictionary(8000);
+  kez::Dictionary dict = table(8000);
+  kezbench::TextMaker maker(pairs, 12);
+  std::vector<std::string> lines(64);
+  for (std::string& l : lines) maker.words(l, 12);
+  std::string result;
+  std::size_t i = 0;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    kez::transtring(result, lines[i], dict, kez::kAutomatic, CASE);
+    benchmark::DoNotOptimize(result.data());
+    bytes += static_cast<std::int64_t>(lines[i].size());
+    i = (i + 1) % lines.size();
+  }
+  state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 12);
+}
+BENCHMARK(BM_transtring)->ArgName("case")->Arg(1)->Arg(0);
+
+/// `read_dict` of an 8000-pair language file in a scratch directory.
+/// Items are pairs, bytes those of the file.
+void BM_read_dict(benchmark::State& state) {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / "kez_micro.XXXXXX").string();
+  if (!::mkdtemp(dir.data())) {
+    state.SkipWithError("cannot make a scratch directory");
+    return;
+  }
+  std::string data;
+  for (const kezbench::Pair& p : kezbench::make_dictionary(8000))
+    data += "\"" + p.eng + "\", \"" + p.gal + "\"\n";
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  if (std::FILE* f = std::fopen("kez.lng", "wb")) {
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  kez::Dictionary dict;
+  for (auto _ : state) {
+    kez::FileCount c = kez::read_dict(dict, "kez.lng");
+    if (c.count != 8000) {
+      state.SkipWithError("the language file did not load 8000 pairs");
+      break;
+    }
+    benchmark::DoNotOptimize(dict.voc().data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 8000);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(data.size()));
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_read_dict);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# run.sh: builds the benchmarks and prints every figure kez's performance is
+# quoted by, in one run on the same files.
+#
+#   bench/run.sh [MB]        MB: corpus size in megabytes of 10^6 bytes (default 200)
+#
+# Environment:
+#   KEZ_BENCH_QUICK=1   a short run: corpus of 2 MB unless MB is given, 3 rounds
+#                       without warm-up, 20 start-up rounds, short micro-benchmarks
+#   ROUNDS, WARMUP      timed and untimed rounds of the throughput tables (5, 1)
+#   START_ROUNDS        rounds of the start-up table (50)
+#   MICRO_MIN_TIME      Google Benchmark minimum time per benchmark, seconds (0.05)
+#   MICRO_FILTER        a --benchmark_filter for the micro-benchmarks (all)
+#
+# Steps: configure and build the "bench" preset (build/bench, Release); make
+# (or reuse, in build/bench/data) the 100-, 1000- and 8000-pair dictionaries
+# and the corpus; check that kez and bench/translate.awk write the same bytes
+# in all three modes and both case settings; time whole processes alternately
+# (stream translation, start-up, the dictionary-size curve); run the
+# micro-benchmarks. Everything runs under LC_ALL=C. mawk is needed; when it
+# is missing the script installs it with apt-get if run as root.
+set -euo pipefail
+
+export LC_ALL=C
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$ROOT"
+
+if [[ "${KEZ_BENCH_QUICK:-0}" == 1 ]]; then
+  MB=${1:-2}
+  ROUNDS=${ROUNDS:-3}
+  WARMUP=${WARMUP:-0}
+  START_ROUNDS=${START_ROUNDS:-20}
+  MICRO_MIN_TIME=${MICRO_MIN_TIME:-0.01}
+else
+  MB=${1:-200}
+  ROUNDS=${ROUNDS:-5}
+  WARMUP=${WARMUP:-1}
+  START_ROUNDS=${START_ROUNDS:-50}
+  MICRO_MIN_TIME=${MICRO_MIN_TIME:-0.05}
+fi
+if ! [[ "$MB" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
+  echo "usage: bench/run.sh [MB]" >&2
+  exit 2
+fi
+
+die() {
+  echo >&2
+  echo "!!! run.sh: $*" >&2
+  exit 1
+}
+
+section() {
+  echo
+  echo "== $* =="
+}
+
+# --- tools ------------------------------------------------------------------
+if ! command -v mawk >/dev/null; then
+  if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+    echo "mawk is missing; installing it (apt-get install mawk)"
+    apt-get update -qq && apt-get install -y -qq mawk >/dev/null
+  else
+    die "mawk is missing: install it with 'apt-get install mawk' (as root), then run again"
+  fi
+fi
+for tool in cmake ninja wc cat tail tr cmp; do
+  command -v "$tool" >/dev/null || die "$tool is missing"
+done
+
+# --- build ------------------------------------------------------------------
+section "build"
+cmake --preset bench >/dev/null || die "cmake --preset bench failed"
+cmake --build --preset bench --target kez kez_gen kez_timer kez_micro || die "the bench build failed"
+
+BUILD=$ROOT/build/bench
+KEZ=$BUILD/kez
+GEN=$BUILD/bench/kez_gen
+TIMER=$BUILD/bench/kez_timer
+MICRO=$BUILD/bench/kez_micro
+AWK=$ROOT/bench/translate.awk
+DATA=$BUILD/data
+mkdir -p "$DATA"
+
+# --- data -------------------------------------------------------------------
+# A file is made again when it is missing or older than the generator.
+fresh() { [[ -s "$1" && "$1" -nt "$GEN" ]]; }
+
+for n in 100 1000 8000; do
+  dict=$DATA/dict-$n.lng
+  fresh "$dict" || "$GEN" dict "$n" "$dict"
+  mkdir -p "$DATA/d$n"
+  cp "$dict" "$DATA/d$n/kez.lng"
+done
+CORPUS=$DATA/corpus-${MB}MB.txt
+if ! fresh "$CORPUS"; then
+  echo "making the ${MB} MB corpus"
+  "$GEN" corpus "$MB" "$DATA/dict-8000.lng" "$CORPUS"
+fi
+SIZE=$(wc -c <"$CORPUS")
+WORD=$(sed -n 4000p "$DATA/dict-8000.lng" | cut -d'"' -f2)
+printf '%s\n' "$WORD" >"$DATA/word.txt"
+
+section "setting"
+echo "kez:      $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo '?')" \
+  "$( [[ -n "$(git -C "$ROOT" --no-optional-locks status --porcelain -- src 2>/dev/null)" ]] && echo '(src has uncommitted changes)')"
+echo "machine:  $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs, $(uname -sr)"
+echo "tools:    $(mawk -W version 2>&1 | head -1); $(wc --version | head -1)"
+echo "corpus:   $CORPUS, $SIZE bytes, $(wc -l <"$CORPUS") lines"
+echo "dictionary: 8000 pairs (also 100 and 1000, its first pairs); start-up word: $WORD"
+
+# --- same output ------------------------------------------------------------
+section "check: kez and translate.awk give the same bytes"
+OUT_K=$DATA/check-kez.out
+OUT_A=$DATA/check-awk.out
+for mode in 0 1 2; do
+  case $mode in 0) mopt=-e ;; 1) mopt=-g ;; 2) mopt=-a ;; esac
+  for fold in 0 1; do
+    copt=()
+    [[ $fold == 1 ]] && copt=(-c)
+    label="kez -q $mopt ${copt[*]:-}"
+    (cd "$DATA/d8000" && "$KEZ" -q "${copt[@]}" "$mopt" -o "$OUT_K" -i "$CORPUS" >/dev/null) ||
+      die "$label failed"
+    (cd "$DATA/d8000" && mawk -v mode=$mode -v fold=$fold -v dict=kez.lng -f "$AWK" \
+      <"$CORPUS" >"$OUT_A") || die "translate.awk mode=$mode fold=$fold failed"
+    if ! cmp "$OUT_K" "$OUT_A"; then
+      line=$(cmp "$OUT_K" "$OUT_A" 2>/dev/null | sed -n 's/.* line \([0-9]*\).*/\1/p')
+      if [[ -n "$line" ]]; then
+        echo "input  line $line: $(sed -n "${line}p" "$CORPUS")" >&2
+        echo "kez    line $line: $(sed -n "${line}p" "$OUT_K")" >&2
+        echo "awk    line $line: $(sed -n "${line}p" "$OUT_A")" >&2
+      fi
+      die "MISMATCH: '$label' and 'translate.awk mode=$mode fold=$fold' differ (outputs kept in $DATA)"
+    fi
+    printf 'same: %-14s = translate.awk mode=%s fold=%s  (%s bytes)\n' \
+      "$mopt ${copt[*]:-}" $mode $fold "$(wc -c <"$OUT_A")"
+  done
+done
+rm -f "$OUT_K" "$OUT_A"
+
+# --- stream translation -----------------------------------------------------
+section "stream translation of the ${MB} MB corpus, 8000 pairs"
+"$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$CORPUS" --ref mawk --ref "wc -w" \
+  --pair "kez -c" "mawk fold" --pair "kez" "wc -w" --pair "kez -c" "wc -w" \
+  --cmd kez --cd "$DATA/d8000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+  --cmd "kez -c" --cd "$DATA/d8000" -- "$KEZ" -q -a -c -o /dev/null -i "$CORPUS" \
+  --cmd mawk --cd "$DATA/d8000" --in "$CORPUS" -- \
+  mawk -v mode=2 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
+  --cmd "mawk fold" --cd "$DATA/d8000" --in "$CORPUS" -- \
+  mawk -v mode=2 -v fold=1 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
+  --cmd "wc -w" -- wc -w "$CORPUS" \
+  --cmd cat -- cat "$CORPUS" || die "a timed command failed (see above)"
+
+# --- start-up ---------------------------------------------------------------
+section "start-up: one word with the 8000-pair dictionary"
+"$TIMER" -r "$START_ROUNDS" -w 3 --ref true --ref mawk \
+  --pair kez true --pair kez mawk \
+  --cmd kez --cd "$DATA/d8000" -- "$KEZ" -q -e "$WORD" \
+  --cmd true -- true \
+  --cmd mawk --cd "$DATA/d8000" --in "$DATA/word.txt" -- \
+  mawk -v mode=0 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" ||
+  die "a timed command failed (see above)"
+
+# --- dictionary size --------------------------------------------------------
+section "throughput by dictionary size (kez -q -a, the same corpus)"
+"$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$CORPUS" --ref "100 pairs" \
+  --cmd "100 pairs" --cd "$DATA/d100" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+  --cmd "1000 pairs" --cd "$DATA/d1000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+  --cmd "8000 pairs" --cd "$DATA/d8000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
+  die "a timed command failed (see above)"
+
+# --- micro-benchmarks -------------------------------------------------------
+section "micro-benchmarks"
+echo "(a \"built as DEBUG\" warning below is about the Debian build of the Google Benchmark"
+echo " library itself; kez and the benchmarks are built Release)"
+"$MICRO" --benchmark_min_time="$MICRO_MIN_TIME" ${MICRO_FILTER:+--benchmark_filter="$MICRO_FILTER"}
+
+echo
+echo "done."
