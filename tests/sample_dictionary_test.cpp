@@ -37,7 +37,7 @@ TEST(SampleDictionaryTest, LoadsEveryLineWithNoWordTwice) {
     std::string folded;
     for (char c : p.eng) folded.push_back(static_cast<char>(std::tolower(c)));
     EXPECT_TRUE(eng.insert(folded).second) << "English twice: " << p.eng;
-    EXPECT_TRUE(gal.insert(p.gal).second) << "galactic twice: " << p.gal;
+    EXPECT_TRUE(gal.insert(std::string(p.gal)).second) << "galactic twice: " << p.gal;
   }
   for (const std::string& g : gal)
     EXPECT_EQ(eng.count(g), 0u) << "galactic is English: " << g;

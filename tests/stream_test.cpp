@@ -7,6 +7,9 @@
 
 #include "cli/cmdline.h"
 #include "cli/texts.h"
+#include "core/langfile.h"
+#include "core/translate.h"
+#include "reference_lookup.h"
 #include "scratch_dir.h"
 
 namespace kez {
@@ -135,6 +138,81 @@ TEST_F(StreamTest, HugeLineIsReadWhole) {
   std::string want;
   for (int i = 0; i < 100'000; ++i) want += "neke ";
   EXPECT_EQ(run({"-i", "in"}), want + "[" + word + "] \n\n");
+}
+
+/// What stream translation must write for `text` with `dict`: each line's
+/// words by the per-word rule, a line break after each line, and one more
+/// when the text is empty or ends with a line feed.
+std::string expected_stream(const Dictionary& dict, const std::string& text, int mode,
+                            int CASE) {
+  std::string out;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t lf = text.find('\n', from);
+    std::string_view line(text.data() + from,
+                          (lf == std::string::npos ? text.size() : lf) - from);
+    if (lf != std::string::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    for_each_word(line,
+                  [&](std::string_view w) { append_word(out, dict, w, mode, CASE); });
+    out.push_back('\n');
+    if (lf == std::string::npos) break;
+    from = lf + 1;
+  }
+  return out;
+}
+
+TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
+  // Keys and texts of every length around the fast path's limits, words
+  // longer than a read, and CR LF pairs wherever a read may end.
+  test::Rng rng(5);
+  std::string lng;
+  std::vector<std::string> known;
+  for (int i = 0; i < 500; ++i) {
+    std::string eng = rng.text("abcdeABCDE", 1) + rng.text("abcde", 20) + "x";
+    std::string gal = "g" + rng.text("fghij", rng.below(4) ? 10 : 40);
+    lng += "\"" + eng + "\", \"" + gal + "\"\n";
+    known.push_back(eng);
+    known.push_back(gal);
+  }
+  dir.write("kez.lng", lng);
+  std::string text;
+  while (text.size() < 700'000) {
+    switch (rng.below(8)) {
+      case 0:
+        text += rng.text("abcdeABC", 30);
+        break;
+      case 1:
+        text += rng.below(3) ? "\r\n" : "\n";
+        break;
+      case 2:
+        text += rng.text(" ,.!?\"'-1\r", 3);
+        break;
+      default:
+        text += known[rng.below(known.size())];
+        break;
+    }
+    text += rng.below(4) ? " " : "";
+  }
+  text += std::string(300'000, 'z') + "\r\n" + known[0];
+  dir.write("in", text);
+
+  Dictionary dict;
+  read_dict(dict, "kez.lng");
+  for (int CASE : {1, 0}) {
+    for (int mode : {0, 1, 2}) {
+      std::vector<std::string> args = {"-q", CASE ? "+c" : "-c"};
+      args.push_back(mode == 0 ? "-e" : mode == 1 ? "-g" : "-a");
+      args.insert(args.end(), {"-o", "out", "-i", "in"});
+      std::istringstream in;
+      std::ostringstream out;
+      Settings settings;
+      Dictionary run_dict;
+      cmdline(args, settings, run_dict, in, out);
+      ASSERT_EQ(dir.read("out"), expected_stream(dict, text, mode, CASE))
+          << "mode " << mode << " CASE " << CASE;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 namespace kez {
 
+FdInBuf::~FdInBuf() {
+  if (owns_ && fd_ >= 0) ::close(fd_);
+}
+
 FdInBuf::int_type FdInBuf::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (eof_) return traits_type::eof();
@@ -27,8 +31,22 @@ FdInBuf::int_type FdInBuf::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
-FdOutBuf::FdOutBuf(int fd, std::size_t size) : fd_(fd), buf_(size) {
+FdOutBuf::FdOutBuf(int fd, bool owns, std::size_t size)
+    : fd_(fd), owns_(owns), buf_(size) {
   setp(buf_.data(), buf_.data() + buf_.size());
+}
+
+FdOutBuf::~FdOutBuf() {
+  close();
+}
+
+bool FdOutBuf::close() {
+  flush_buffer();
+  if (owns_ && fd_ >= 0) {
+    if (::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
+  }
+  return !failed_;
 }
 
 bool FdOutBuf::write_out(const char* s, std::size_t n) {
@@ -65,13 +83,10 @@ int FdOutBuf::sync() {
 
 std::streamsize FdOutBuf::xsputn(const char* s, std::streamsize n) {
   auto count = static_cast<std::size_t>(n);
-  if (count <= static_cast<std::size_t>(epptr() - pptr())) {
-    std::memcpy(pptr(), s, count);
-    pbump(static_cast<int>(count));
-    return n;
+  if (count > static_cast<std::size_t>(epptr() - pptr())) {
+    if (!flush_buffer()) return 0;
+    if (count >= buf_.size()) return write_out(s, count) ? n : 0;
   }
-  if (!flush_buffer()) return 0;
-  if (count >= buf_.size()) return write_out(s, count) ? n : 0;
   std::memcpy(pptr(), s, count);
   pbump(static_cast<int>(count));
   return n;

@@ -1,15 +1,80 @@
 #include "core/dictionary.h"
 
-namespace kez {
+#include <algorithm>
+#include <cstring>
 
-bool Dictionary::append(std::string eng, std::string gal) {
+namespace kez {
+namespace {
+
+/// Texts are stored in blocks of at least this many bytes.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+}  // namespace
+
+std::string_view Dictionary::store(std::string_view text) {
+  if (text.empty()) return std::string_view("", 0);
+  if (text.size() > left_) {
+    std::size_t size = std::max(kBlockSize, text.size());
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = blocks_.back().get();
+    left_ = size;
+  }
+  std::memcpy(free_, text.data(), text.size());
+  std::string_view stored(free_, text.size());
+  free_ += text.size();
+  left_ -= text.size();
+  return stored;
+}
+
+bool Dictionary::append(std::string_view eng, std::string_view gal) {
   if (full()) return false;
-  voc_.push_back(vocent{std::move(eng), std::move(gal)});
+  voc_.push_back(vocent{store(eng), store(gal)});
+  const int slot = wcount() - 1;
+  for (bool fold : {false, true}) {
+    if (built_[fold]) index_slot(index_[fold], fold, slot);
+  }
   return true;
 }
 
 void Dictionary::clear() {
   voc_.clear();
+  blocks_.clear();
+  free_ = nullptr;
+  left_ = 0;
+  built_[0] = built_[1] = false;
+}
+
+void Dictionary::index_slot(WordIndex& index, bool fold, int slot) const {
+  if (index.needs_growth(2)) {
+    // Rebuilding in slot order keeps the lowest slot of every key.
+    index.reset(4 * voc_.size());
+    for (int s = 0; s < slot; ++s) insert_pair(index, fold, s);
+  }
+  insert_pair(index, fold, slot);
+}
+
+void Dictionary::insert_pair(WordIndex& index, bool fold, int slot) const {
+  const vocent& p = voc_[static_cast<std::size_t>(slot)];
+  index.insert(p.eng, kEngColumn, slot, fold, text_of());
+  index.insert(p.gal, kGalColumn, slot, fold, text_of());
+}
+
+const WordIndex& Dictionary::index_for(bool fold) const {
+  if (!built_[fold]) {
+    WordIndex& index = index_[fold];
+    index.reset(2 * voc_.size());
+    for (int slot = 0; slot < wcount(); ++slot) insert_pair(index, fold, slot);
+    built_[fold] = true;
+  }
+  return index_[fold];
+}
+
+const vocent* Dictionary::find(Column column, std::string_view word, int CASE) const {
+  const bool fold = CASE == 0;
+  std::uint64_t hash = fold ? hash_word<true>(word) : hash_word<false>(word);
+  const WordIndex::Entry* e = index_for(fold).find(word, hash, fold, text_of());
+  if (!e || e->slot_plus1[column] == 0) return nullptr;
+  return &voc_[e->slot_plus1[column] - 1u];
 }
 
 }  // namespace kez

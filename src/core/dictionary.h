@@ -1,25 +1,35 @@
-// The dictionary table: an ordered list of word pairs.
+// The dictionary table: an ordered list of word pairs, with its index.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/word_index.h"
 
 namespace kez {
 
 /// One word pair. Either text may be empty or hold spaces; neither holds a
-/// double quote or a line feed when it comes from a language file.
+/// double quote or a line feed when it comes from a language file. The texts
+/// belong to the table and stay valid until it is emptied.
 struct vocent {
-  std::string eng;  ///< the English text
-  std::string gal;  ///< the galactic text
+  std::string_view eng;  ///< the English text
+  std::string_view gal;  ///< the galactic text
 };
 
-/// The ordered table of word pairs that every lookup scans. Pairs keep the
-/// order in which they were loaded or appended; duplicates stay, and the
+/// The ordered table of word pairs that every lookup consults. Pairs keep
+/// the order in which they were loaded or appended; duplicates stay, and the
 /// lowest slot wins a lookup. The table owns the texts of its pairs.
 class Dictionary {
  public:
   /// The most pairs the table holds; a load stops there and an append fails.
   static constexpr int kMaxPairs = 8000;
+
+  Dictionary() = default;
+  Dictionary(Dictionary&&) = default;
+  Dictionary& operator=(Dictionary&&) = default;
 
   /// The pairs in use, slot 0 first.
   const std::vector<vocent>& voc() const { return voc_; }
@@ -28,18 +38,62 @@ class Dictionary {
   /// True when the table holds `kMaxPairs` pairs.
   bool full() const { return wcount() >= kMaxPairs; }
 
-  /// Stores a pair in the next slot. Returns false, storing nothing, when full.
-  bool append(std::string eng, std::string gal);
+  /// Stores copies of two texts as a pair in the next slot. Returns false,
+  /// storing nothing, when full.
+  bool append(std::string_view eng, std::string_view gal);
   /// Releases every pair.
   void clear();
+  /// Makes room for `pairs` pairs in all, to spare regrowth during a load.
+  void reserve(int pairs) { voc_.reserve(static_cast<std::size_t>(pairs)); }
+
+  /// The pair in the lowest slot whose text in `column` equals `word`, byte
+  /// for byte when `CASE` is non-zero and with ASCII letters folded when it
+  /// is 0; null when none does.
+  const vocent* find(Column column, std::string_view word, int CASE) const;
+
+  /// The index entry of `word` under `CASE` (null when neither column holds
+  /// it); `hash` must be `hash_word<CASE == 0>(word)`. For callers that
+  /// translate many words and want both columns from one probe.
+  const WordIndex::Entry* find_entry(std::string_view word, std::uint64_t hash,
+                                     int CASE) const;
 
   /// The name most recently given to a load, as the caller passed it.
   const std::string& curfile() const { return curfile_; }
   void set_curfile(std::string name) { curfile_ = std::move(name); }
 
  private:
+  /// Gives the index the stored text of a slot in a column.
+  struct TextOf {
+    const std::vector<vocent>* voc;
+    std::string_view operator()(Column c, int slot) const {
+      const vocent& p = (*voc)[static_cast<std::size_t>(slot)];
+      return c == kEngColumn ? p.eng : p.gal;
+    }
+  };
+  TextOf text_of() const { return TextOf{&voc_}; }
+  /// Copies `text` into the table's own storage.
+  std::string_view store(std::string_view text);
+  /// The index under one comparison, built on first use.
+  const WordIndex& index_for(bool fold) const;
+  /// Enters `slot` in a built index, growing it when needed.
+  void index_slot(WordIndex& index, bool fold, int slot) const;
+  /// Enters both texts of `slot` in an index with room for them.
+  void insert_pair(WordIndex& index, bool fold, int slot) const;
+
   std::vector<vocent> voc_;
+  std::vector<std::unique_ptr<char[]>> blocks_;  // text storage; blocks never move
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+  mutable WordIndex index_[2];  // [0] exact bytes, [1] ASCII letters folded
+  mutable bool built_[2] = {false, false};
   std::string curfile_;
 };
+
+inline const WordIndex::Entry* Dictionary::find_entry(std::string_view word,
+                                                      std::uint64_t hash,
+                                                      int CASE) const {
+  const bool fold = CASE == 0;
+  return index_for(fold).find(word, hash, fold, text_of());
+}
 
 }  // namespace kez

@@ -75,14 +75,17 @@ std::optional<vocent> parse_pair(std::string_view line) {
     if (at == std::string_view::npos) return std::nullopt;
     from = at + 1;
   }
-  return vocent{std::string(line.substr(q[0] + 1, q[1] - q[0] - 1)),
-                std::string(line.substr(q[2] + 1, q[3] - q[2] - 1))};
+  return vocent{line.substr(q[0] + 1, q[1] - q[0] - 1),
+                line.substr(q[2] + 1, q[3] - q[2] - 1)};
+}
+
+void append_pair(std::string& out, const vocent& pair) {
+  out.append("\"").append(pair.eng).append("\", \"").append(pair.gal).append("\"\n");
 }
 
 std::string format_pair(const vocent& pair) {
   std::string line;
-  line.reserve(pair.eng.size() + pair.gal.size() + 7);
-  line.append("\"").append(pair.eng).append("\", \"").append(pair.gal).append("\"\n");
+  append_pair(line, pair);
   return line;
 }
 
@@ -112,7 +115,7 @@ FileCount read_dict(Dictionary& dict, std::string_view name) {
 
 FileCount write_dict(const Dictionary& dict, std::string_view name) {
   std::string data;
-  for (const vocent& pair : dict.voc()) data += format_pair(pair);
+  for (const vocent& pair : dict.voc()) append_pair(data, pair);
 
   std::string path = language_path(name);
   struct stat st;

@@ -22,12 +22,15 @@ struct FileCount {
 };
 
 /// The pair a language-file line holds: the text between its first and second
-/// double quote, and the text between its third and fourth. Everything else on
-/// the line is ignored. Empty when the line holds fewer than four quotes.
+/// double quote, and the text between its third and fourth, as views into
+/// `line`. Everything else on the line is ignored. Empty when the line holds
+/// fewer than four quotes.
 std::optional<vocent> parse_pair(std::string_view line);
 
 /// The line that stores `pair` in a language file, line feed included.
 std::string format_pair(const vocent& pair);
+/// Appends that line to `out`.
+void append_pair(std::string& out, const vocent& pair);
 
 /// The path a language-file name is opened by: "./" followed by the name.
 std::string language_path(std::string_view name);

@@ -53,6 +53,20 @@ struct Translation {
 Translation translate_word(const Dictionary& dict, std::string_view word, int mode,
                            int CASE);
 
+/// The translation of a word that is neither empty nor starts with a space,
+/// given its index entry (null when neither column holds it).
+inline Translation resolve(const Dictionary& dict, const WordIndex::Entry* e,
+                           std::string_view word, int mode) {
+  if (e) {
+    const auto& voc = dict.voc();
+    if (mode != kGalacticInput && e->slot_plus1[kEngColumn])
+      return {Translation::kFound, voc[e->slot_plus1[kEngColumn] - 1u].gal};
+    if (mode != kEnglishInput && e->slot_plus1[kGalColumn])
+      return {Translation::kFound, voc[e->slot_plus1[kGalColumn] - 1u].eng};
+  }
+  return {Translation::kMissed, word};
+}
+
 /// The galactic partner of an English word, or the word bracketed in `bad`.
 std::string_view findgal(const Dictionary& dict, std::string_view word, int CASE,
                          std::string& bad);

@@ -4,15 +4,11 @@ namespace kez {
 
 void append_word(std::string& out, const Dictionary& dict, std::string_view word,
                  int mode, int CASE) {
-  Translation t = translate_word(dict, word, mode, CASE);
-  if (t.kind == Translation::kMissed) {
-    out.push_back('[');
-    out.append(t.text);
-    out.append("] ");
-  } else {
-    out.append(t.text);
-    out.push_back(' ');
-  }
+  const Translation t = translate_word(dict, word, mode, CASE);
+  const std::size_t size = out.size();
+  out.resize(size + t.text.size() + 3);
+  char* end = put_word(out.data() + size, t);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void transtring(std::string& result, std::string_view line, const Dictionary& dict,

@@ -1,6 +1,7 @@
 // Translation of a line of text, word by word.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,19 @@ void for_each_word(std::string_view text, Fn&& fn) {
     while (i < n && !is_separator(text[i])) ++i;
     if (i > start) fn(text.substr(start, i - start));
   }
+}
+
+/// The per-word rule, writing at `out`: the translation (a missed word in
+/// square brackets), then one space. `out` must have room for
+/// `t.text.size() + 3` bytes. Returns the end of what was written.
+inline char* put_word(char* out, const Translation& t) {
+  const bool missed = t.kind == Translation::kMissed;
+  if (missed) *out++ = '[';
+  std::memcpy(out, t.text.data(), t.text.size());
+  out += t.text.size();
+  if (missed) *out++ = ']';
+  *out++ = ' ';
+  return out;
 }
 
 /// The per-word rule: appends the translation of `word` under `mode` and

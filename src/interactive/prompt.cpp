@@ -50,7 +50,7 @@ std::string add_pair(Session& s, std::string_view line) {
     if (words.size() < 2) words.push_back(word);
   });
   if (words.size() < 2) return "\n\toops - + requires a worda/wordb pair\n\n";
-  if (!s.dict.append(std::string(words[0]), std::string(words[1]))) {
+  if (!s.dict.append(words[0], words[1])) {
     return "\n\toops - dictionary is full (" + std::to_string(s.dict.wcount()) +
            " words)\n\n";
   }

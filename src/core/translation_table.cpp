@@ -1,0 +1,103 @@
+#include "core/translation_table.h"
+
+#include "core/lookup.h"
+#include "core/translate.h"
+
+#include <string>
+
+namespace kez {
+namespace {
+
+/// True when a stream of text can hold `key` as a word: not empty and free
+/// of separators.
+bool can_be_word(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    if (is_separator(c)) return false;
+  }
+  return true;
+}
+
+/// The first up to 8 bytes of `key`, zero padded.
+std::uint64_t prefix_of(std::string_view key) {
+  char bytes[8] = {};
+  std::memcpy(bytes, key.data(), key.size() < 8 ? key.size() : 8);
+  std::uint64_t v;
+  std::memcpy(&v, bytes, 8);
+  return v;
+}
+
+}  // namespace
+
+void TranslationTable::insert(std::string_view key, std::string_view text) {
+  std::uint64_t prefix8 = prefix_of(key);
+  if (fold_) prefix8 = fold8(prefix8);
+  // The search may read the 8 bytes before the key.
+  std::string padded(8, '\0');
+  padded.append(key);
+  const std::size_t at = finder().probe(padded.data() + 8, key.size(), prefix8);
+  if (entries_[at].size) return;  // a lower slot has it
+
+  Entry e{};
+  e.prefix8 = prefix8;
+  e.size = static_cast<std::uint32_t>(key.size());
+  if (key.size() > 8) {
+    std::memcpy(&e.suffix8, key.data() + key.size() - 8, 8);
+    if (fold_) e.suffix8 = fold8(e.suffix8);
+  }
+  if (text.size() <= sizeof e.text && key.size() <= 16) {
+    std::memcpy(e.text, text.data(), text.size());
+    e.text_size = static_cast<std::uint8_t>(text.size());
+  } else {
+    Far far{};
+    far.text = static_cast<std::uint32_t>(store_.size());
+    far.text_size = static_cast<std::uint32_t>(text.size());
+    store_.insert(store_.end(), text.begin(), text.end());
+    if (key.size() > 16) store_.insert(store_.end(), key.begin(), key.end());
+    std::memcpy(e.text, &far, sizeof far);
+    e.text_size = kFar;
+  }
+  entries_[at] = e;  // the free entry where the search ended
+  tags_[at] = Finder::tag_of(finder().hash(padded.data() + 8, key.size(), prefix8));
+  if (at < 16) tags_[entries_.size() + at] = tags_[at];
+}
+
+void TranslationTable::build(const Dictionary& dict, int mode, int CASE) {
+  fold_ = CASE == 0;
+  const auto& voc = dict.voc();
+  std::size_t keys = 0;
+  std::size_t bytes = kPadding;
+  for (const vocent& p : voc) {
+    keys += 2;
+    bytes += 2 * (p.eng.size() + p.gal.size() + 1);
+  }
+  usable_ = bytes < UINT32_MAX;
+  entries_.clear();
+  tags_.clear();
+  store_.clear();
+  if (!usable_) return;
+  // Filled to at most 60%, so that a missed word is known after few probes.
+  entries_.assign(16 + keys + keys * 2 / 3, Entry{});
+  tags_.assign(entries_.size() + 16, 0);
+  store_.reserve(bytes);
+
+  // English texts first, in slot order, then galactic ones: the first text
+  // entered for a key is the answer a lookup would give.
+  std::string text;
+  auto enter = [&](std::string_view key, std::string_view partner) {
+    if (!can_be_word(key)) return;
+    text.resize(partner.size() + 3);
+    char* end = put_word(text.data(), Translation{Translation::kFound, partner});
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    insert(key, text);
+  };
+  if (mode != kGalacticInput) {
+    for (const vocent& p : voc) enter(p.eng, p.gal);
+  }
+  if (mode != kEnglishInput) {
+    for (const vocent& p : voc) enter(p.gal, p.eng);
+  }
+  store_.resize(store_.size() + kPadding, '\0');
+}
+
+}  // namespace kez

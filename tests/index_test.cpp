@@ -1,0 +1,128 @@
+// The index and the table of finished translations answer exactly as a scan
+// of the table would, whatever the table holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/lookup.h"
+#include "core/translate.h"
+#include "core/translation_table.h"
+#include "reference_lookup.h"
+
+namespace kez {
+namespace {
+
+using test::reference_slot;
+using test::reference_trans;
+using test::Rng;
+
+// Few letters and short texts, so that keys collide in both columns, in
+// both case settings, and across columns.
+constexpr std::string_view kAlphabet = "aAbB \xc4\xe4-";
+
+/// Checks every lookup of `word` against the scan.
+void check_word(const Dictionary& dict, const std::string& word) {
+  std::string bad;
+  for (int CASE : {1, 0}) {
+    for (bool english : {true, false}) {
+      const vocent* p = dict.find(english ? kEngColumn : kGalColumn, word, CASE);
+      const int slot = p ? static_cast<int>(p - dict.voc().data()) : -1;
+      ASSERT_EQ(slot, reference_slot(dict, english, word, CASE))
+          << "word '" << word << "' CASE " << CASE << (english ? " eng" : " gal");
+    }
+    for (int mode : {kEnglishInput, kGalacticInput, kAutomatic}) {
+      ASSERT_EQ(std::string(trans(dict, word, mode, CASE, bad)),
+                reference_trans(dict, word, mode, CASE))
+          << "word '" << word << "' mode " << mode << " CASE " << CASE;
+    }
+  }
+}
+
+TEST(IndexTest, MatchesTheScanThroughAppendsAndClears) {
+  Rng rng(20261222);
+  for (int round = 0; round < 20; ++round) {
+    Dictionary dict;
+    const int pairs = static_cast<int>(rng.below(300));
+    for (int i = 0; i < pairs; ++i) {
+      dict.append(rng.text(kAlphabet, 4), rng.text(kAlphabet, 4));
+      // Look up now and then, so that appends land in a built index.
+      if (rng.below(16) == 0) check_word(dict, rng.text(kAlphabet, 4));
+    }
+    for (int i = 0; i < 200; ++i) check_word(dict, rng.text(kAlphabet, 4));
+    for (const vocent& p : dict.voc()) {
+      check_word(dict, std::string(p.eng));
+      check_word(dict, std::string(p.gal));
+    }
+    dict.clear();
+    check_word(dict, "a");
+    dict.append("a", "b");
+    check_word(dict, "A");
+  }
+}
+
+TEST(IndexTest, LongTextsAndEveryByte) {
+  Dictionary dict;
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  dict.append(all, "every byte");
+  dict.append(std::string(1000, 'x') + "Y", "long");
+  dict.append(std::string(1000, 'X') + "y", "longer");
+  for (const std::string& word : {all, std::string(1000, 'x') + "y",
+                                  std::string(1000, 'X') + "Y", std::string(1000, 'x')}) {
+    check_word(dict, word);
+  }
+}
+
+/// What the stream writes for one word: the per-word rule on `trans`.
+std::string finished(const Dictionary& dict, std::string_view word, int mode, int CASE) {
+  std::string out;
+  append_word(out, dict, word, mode, CASE);
+  return out;
+}
+
+TEST(TranslationTableTest, AnswersAsTheLookupDoes) {
+  Rng rng(7);
+  // Keys around the 8- and 16-byte borders of the table's layout, and texts
+  // around the length it keeps inside its entries.
+  auto key = [&] {
+    std::string k = rng.text("aAbB\xe4", 3);
+    const std::size_t pad =
+        std::vector<std::size_t>{0, 5, 7, 8, 9, 15, 16, 17, 30}[rng.below(9)];
+    return k + std::string(pad, 'q');
+  };
+  for (int round = 0; round < 10; ++round) {
+    Dictionary dict;
+    for (int i = 0; i < 400; ++i) {
+      std::string gal = rng.below(4) ? key() : key() + " " + key();  // some never words
+      dict.append(key(), rng.below(3) ? gal : std::string(rng.below(40), 'g'));
+    }
+    std::vector<std::string> words;
+    for (const vocent& p : dict.voc()) words.emplace_back(p.eng);
+    for (int i = 0; i < 400; ++i) words.push_back(key());
+    for (int CASE : {1, 0}) {
+      for (int mode : {kEnglishInput, kGalacticInput, kAutomatic}) {
+        TranslationTable table;
+        table.build(dict, mode, CASE);
+        ASSERT_TRUE(table.usable());
+        for (const std::string& w : words) {
+          if (w.empty()) continue;
+          std::string padded = std::string(8, '#') + w + std::string(16, '#');
+          const char* at = padded.data() + 8;
+          std::uint64_t prefix = load_prefix8(at, w.size());
+          if (CASE == 0) prefix = fold8(prefix);
+          const TranslationTable::Entry* e = table.find(at, w.size(), prefix);
+          const std::string want = finished(dict, w, mode, CASE);
+          if (e) {
+            ASSERT_EQ(std::string(table.text(*e)), want) << w << " mode " << mode;
+          } else {
+            ASSERT_EQ(want, "[" + w + "] ") << w << " mode " << mode << " CASE " << CASE;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kez
