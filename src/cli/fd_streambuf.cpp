@@ -12,22 +12,55 @@ FdInBuf::~FdInBuf() {
   if (owns_ && fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+/// One read of `fd`, retried when interrupted; throws on an error.
+std::size_t read_once(int fd, char* dst, std::size_t n) {
+  ssize_t got;
+  do {
+    got = ::read(fd, dst, n);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw std::system_error(errno, std::generic_category(), "read");
+  return static_cast<std::size_t>(got);
+}
+
+}  // namespace
+
+std::size_t FdInBuf::read_some(char* dst, std::size_t n) {
+  if (gptr() < egptr()) {
+    const auto have = static_cast<std::size_t>(egptr() - gptr());
+    if (n > have) n = have;
+    std::memcpy(dst, gptr(), n);
+    gbump(static_cast<int>(n));
+    return n;
+  }
+  if (eof_ || n == 0) return 0;
+  std::size_t got;
+  try {
+    got = read_once(fd_, dst, n);
+  } catch (...) {
+    eof_ = true;
+    throw;
+  }
+  if (got == 0) eof_ = true;
+  return got;
+}
+
 FdInBuf::int_type FdInBuf::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (eof_) return traits_type::eof();
-  ssize_t n;
-  do {
-    n = ::read(fd_, buf_.data(), buf_.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
+  std::size_t n;
+  try {
+    n = read_once(fd_, buf_.data(), buf_.size());
+  } catch (...) {
     eof_ = true;
-    throw std::system_error(errno, std::generic_category(), "read");
+    throw;
   }
   if (n == 0) {
     eof_ = true;
     return traits_type::eof();
   }
-  setg(buf_.data(), buf_.data(), buf_.data() + n);
+  setg(buf_.data(), buf_.data(), buf_.data() + static_cast<std::ptrdiff_t>(n));
   return traits_type::to_int_type(*gptr());
 }
 

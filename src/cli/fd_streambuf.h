@@ -5,6 +5,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "core/raw_buffer.h"
+
 namespace kez {
 
 /// Reads a file descriptor through a large buffer. A read error throws
@@ -19,13 +21,18 @@ class FdInBuf : public std::streambuf {
   FdInBuf(const FdInBuf&) = delete;
   FdInBuf& operator=(const FdInBuf&) = delete;
 
+  /// Reads up to `n` bytes into `dst`: what is buffered, or else what one
+  /// read of the descriptor brings, straight into `dst`. Returns 0 at end
+  /// of file; throws std::system_error on a read error, as underflow does.
+  std::size_t read_some(char* dst, std::size_t n);
+
  protected:
   int_type underflow() override;
 
  private:
   int fd_;
   bool owns_;
-  std::vector<char> buf_;
+  RawBuffer buf_;
   bool eof_ = false;
 };
 
@@ -57,7 +64,7 @@ class FdOutBuf : public std::streambuf {
 
   int fd_;
   bool owns_;
-  std::vector<char> buf_;
+  RawBuffer buf_;
   bool failed_ = false;
 };
 

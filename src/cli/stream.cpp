@@ -17,7 +17,7 @@ namespace kez {
 namespace {
 
 /// Input is read, and output handed on, in pieces of about this size.
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = 128 * 1024;
 /// Readable bytes kept after the input, and before it, for the word
 /// scanner's wide loads.
 constexpr std::size_t kPadding = 64;
@@ -51,7 +51,7 @@ void StreamEnds::opnfl(const std::string& name) {
   if (name == "-") return;
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
-    auto file = std::make_unique<FdInBuf>(fd, true, kChunk);
+    auto file = std::make_unique<FdInBuf>(fd, true, 4096);
     if (readable(*file)) {
       infile_ = std::move(file);
       return;
@@ -90,13 +90,18 @@ std::size_t StreamEnds::fill(std::size_t keep) {
   // A word longer than the buffer makes the buffer grow.
   if (in_.size() - kFront - kPadding - keep < kChunk / 2) in_.resize(in_.size() * 2);
   std::streambuf& src = infile_ ? static_cast<std::streambuf&>(*infile_) : stdin_;
+  char* dst = in_.data() + kFront + keep;
+  const std::size_t room = in_.size() - kFront - kPadding - keep;
   std::size_t n = 0;
   try {
-    if (src.sgetc() != std::streambuf::traits_type::eof()) {
+    if (auto* fd = dynamic_cast<FdInBuf*>(&src)) {
+      n = fd->read_some(dst, room);  // straight from the descriptor
+    } else if (src.sgetc() != std::streambuf::traits_type::eof()) {
+      // Only what the buffer holds, so that a terminal or pipe never waits
+      // for more than it has.
       std::streamsize want = std::max<std::streamsize>(src.in_avail(), 1);
-      want = std::min(
-          want, static_cast<std::streamsize>(in_.size() - kFront - kPadding - keep));
-      n = static_cast<std::size_t>(src.sgetn(in_.data() + kFront + keep, want));
+      want = std::min(want, static_cast<std::streamsize>(room));
+      n = static_cast<std::size_t>(src.sgetn(dst, want));
     }
   } catch (const std::exception&) {
     read_failed_ = true;

@@ -9,6 +9,10 @@ namespace {
 /// Texts are stored in blocks of at least this many bytes.
 constexpr std::size_t kBlockSize = 64 * 1024;
 
+/// Lookups answered by a scan of the table before its index is built: a
+/// scan costs about what building the index costs a few times over.
+constexpr int kScansBeforeIndex = 8;
+
 }  // namespace
 
 std::string_view Dictionary::store(std::string_view text) {
@@ -69,12 +73,33 @@ const WordIndex& Dictionary::index_for(bool fold) const {
   return index_[fold];
 }
 
-const vocent* Dictionary::find(Column column, std::string_view word, int CASE) const {
+WordIndex::Entry Dictionary::slots(std::string_view word, int CASE) const {
   const bool fold = CASE == 0;
+  WordIndex::Entry found{0, {0, 0}};
+  if (!built_[fold] && scans_ < kScansBeforeIndex) {
+    ++scans_;
+    auto same = [&](std::string_view text) {
+      return fold ? equal_folded(text, word)
+                  : text.size() == word.size() &&
+                        std::memcmp(text.data(), word.data(), word.size()) == 0;
+    };
+    for (std::size_t slot = voc_.size(); slot-- > 0;) {
+      if (same(voc_[slot].eng))
+        found.slot_plus1[kEngColumn] = static_cast<std::uint16_t>(slot + 1);
+      if (same(voc_[slot].gal))
+        found.slot_plus1[kGalColumn] = static_cast<std::uint16_t>(slot + 1);
+    }
+    return found;
+  }
   std::uint64_t hash = fold ? hash_word<true>(word) : hash_word<false>(word);
-  const WordIndex::Entry* e = index_for(fold).find(word, hash, fold, text_of());
-  if (!e || e->slot_plus1[column] == 0) return nullptr;
-  return &voc_[e->slot_plus1[column] - 1u];
+  if (const WordIndex::Entry* e = index_for(fold).find(word, hash, fold, text_of()))
+    found = *e;
+  return found;
+}
+
+const vocent* Dictionary::find(Column column, std::string_view word, int CASE) const {
+  const std::uint16_t slot_plus1 = slots(word, CASE).slot_plus1[column];
+  return slot_plus1 ? &voc_[slot_plus1 - 1u] : nullptr;
 }
 
 }  // namespace kez

@@ -51,11 +51,9 @@ class Dictionary {
   /// is 0; null when none does.
   const vocent* find(Column column, std::string_view word, int CASE) const;
 
-  /// The index entry of `word` under `CASE` (null when neither column holds
-  /// it); `hash` must be `hash_word<CASE == 0>(word)`. For callers that
-  /// translate many words and want both columns from one probe.
-  const WordIndex::Entry* find_entry(std::string_view word, std::uint64_t hash,
-                                     int CASE) const;
+  /// The lowest slot, plus one, whose text in each column equals `word`
+  /// under `CASE`, in `slot_plus1` (0: none does).
+  WordIndex::Entry slots(std::string_view word, int CASE) const;
 
   /// The name most recently given to a load, as the caller passed it.
   const std::string& curfile() const { return curfile_; }
@@ -84,16 +82,12 @@ class Dictionary {
   std::vector<std::unique_ptr<char[]>> blocks_;  // text storage; blocks never move
   char* free_ = nullptr;
   std::size_t left_ = 0;
-  mutable WordIndex index_[2];  // [0] exact bytes, [1] ASCII letters folded
+  // The indexes, [0] for exact bytes and [1] with ASCII letters folded, are
+  // built on first need: a run that looks up a handful of words scans.
+  mutable WordIndex index_[2];
   mutable bool built_[2] = {false, false};
+  mutable int scans_ = 0;
   std::string curfile_;
 };
-
-inline const WordIndex::Entry* Dictionary::find_entry(std::string_view word,
-                                                      std::uint64_t hash,
-                                                      int CASE) const {
-  const bool fold = CASE == 0;
-  return index_for(fold).find(word, hash, fold, text_of());
-}
 
 }  // namespace kez

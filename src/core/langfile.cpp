@@ -69,14 +69,17 @@ bool write_in_place(const std::string& path, std::string_view data) {
 
 std::optional<vocent> parse_pair(std::string_view line) {
   std::size_t q[4];
-  std::size_t from = 0;
-  for (std::size_t& at : q) {
-    at = line.find('"', from);
-    if (at == std::string_view::npos) return std::nullopt;
-    from = at + 1;
+  int found = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') {
+      q[found] = i;
+      if (++found == 4) {
+        return vocent{line.substr(q[0] + 1, q[1] - q[0] - 1),
+                      line.substr(q[2] + 1, q[3] - q[2] - 1)};
+      }
+    }
   }
-  return vocent{line.substr(q[0] + 1, q[1] - q[0] - 1),
-                line.substr(q[2] + 1, q[3] - q[2] - 1)};
+  return std::nullopt;
 }
 
 void append_pair(std::string& out, const vocent& pair) {
@@ -101,8 +104,9 @@ FileCount read_dict(Dictionary& dict, std::string_view name) {
   std::filebuf file;
   if (!file.open(language_path(name), std::ios::in | std::ios::binary)) return {};
   LineReader reader(file);
-  std::string line;
-  while (!dict.full() && reader.getline(line)) {
+  dict.reserve(Dictionary::kMaxPairs);  // address space only, until used
+  std::string_view line;
+  while (!dict.full() && reader.next(line)) {
     if (auto pair = parse_pair(line))
       dict.append(std::move(pair->eng), std::move(pair->gal));
   }

@@ -34,6 +34,24 @@ bool LineReader::fill() {
   return len_ > 0;
 }
 
+bool LineReader::next(std::string_view& line, bool* newline) {
+  if (pos_ < len_) {
+    const char* begin = buf_.data() + pos_;
+    if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
+      const char* end = static_cast<const char*>(lf);
+      pos_ += static_cast<std::size_t>(end - begin) + 1;
+      if (end > begin && end[-1] == '\r') --end;
+      line = std::string_view(begin, static_cast<std::size_t>(end - begin));
+      if (newline) *newline = true;
+      return true;
+    }
+  }
+  // The line runs past what is buffered: copy it whole.
+  const bool got = getline(carry_, newline);
+  line = carry_;
+  return got;
+}
+
 bool LineReader::getline(std::string& line, bool* newline) {
   line.clear();
   if (newline) *newline = false;

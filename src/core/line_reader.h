@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/raw_buffer.h"
 
 namespace kez {
 
@@ -29,6 +32,10 @@ class LineReader {
   /// one is returned all the same.
   bool getline(std::string& line, bool* newline = nullptr);
 
+  /// As `getline`, but without copying where it can: `line` views the
+  /// reader's buffer (or a copy kept by the reader) until the next call.
+  bool next(std::string_view& line, bool* newline = nullptr);
+
   /// True once the text has ended (end of file, Ctrl-Z or read error).
   bool at_end() const { return end_ && pos_ == len_; }
   /// True when bytes already read wait to be returned, so the next line
@@ -41,7 +48,8 @@ class LineReader {
   bool fill();
 
   std::streambuf& in_;
-  std::vector<char> buf_ = std::vector<char>(1 << 16);
+  std::string carry_;  // a line that began in an earlier refill
+  RawBuffer buf_{1 << 16};
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool end_ = false;

@@ -39,8 +39,7 @@ const vocent* find_by_gal(const Dictionary& dict, std::string_view word, int CAS
 Translation translate_word(const Dictionary& dict, std::string_view word, int mode,
                            int CASE) {
   if (word.empty() || word.front() == ' ') return {Translation::kBlank, blank};
-  const std::uint64_t hash = CASE ? hash_word<false>(word) : hash_word<true>(word);
-  return resolve(dict, dict.find_entry(word, hash, CASE), word, mode);
+  return resolve(dict, dict.slots(word, CASE), word, mode);
 }
 
 std::string_view findgal(const Dictionary& dict, std::string_view word, int CASE,

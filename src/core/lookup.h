@@ -54,16 +54,14 @@ Translation translate_word(const Dictionary& dict, std::string_view word, int mo
                            int CASE);
 
 /// The translation of a word that is neither empty nor starts with a space,
-/// given its index entry (null when neither column holds it).
-inline Translation resolve(const Dictionary& dict, const WordIndex::Entry* e,
+/// given the lowest slots holding it (`Dictionary::slots`).
+inline Translation resolve(const Dictionary& dict, const WordIndex::Entry& slots,
                            std::string_view word, int mode) {
-  if (e) {
-    const auto& voc = dict.voc();
-    if (mode != kGalacticInput && e->slot_plus1[kEngColumn])
-      return {Translation::kFound, voc[e->slot_plus1[kEngColumn] - 1u].gal};
-    if (mode != kEnglishInput && e->slot_plus1[kGalColumn])
-      return {Translation::kFound, voc[e->slot_plus1[kGalColumn] - 1u].eng};
-  }
+  const auto& voc = dict.voc();
+  if (mode != kGalacticInput && slots.slot_plus1[kEngColumn])
+    return {Translation::kFound, voc[slots.slot_plus1[kEngColumn] - 1u].gal};
+  if (mode != kEnglishInput && slots.slot_plus1[kGalColumn])
+    return {Translation::kFound, voc[slots.slot_plus1[kGalColumn] - 1u].eng};
   return {Translation::kMissed, word};
 }
 
