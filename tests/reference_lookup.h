@@ -21,6 +21,14 @@ inline int reference_slot(const Dictionary& dict, bool english, std::string_view
   return -1;
 }
 
+/// `word` in square brackets, the form of a missed word.
+inline std::string bracketed(std::string_view word) {
+  std::string s(1, '[');
+  s.append(word);
+  s.push_back(']');
+  return s;
+}
+
 /// What `trans` must return for `word`.
 inline std::string reference_trans(const Dictionary& dict, std::string_view word,
                                    int mode, int CASE) {
@@ -29,11 +37,11 @@ inline std::string reference_trans(const Dictionary& dict, std::string_view word
   if (mode != kGalacticInput) {
     int e = reference_slot(dict, true, word, CASE);
     if (e >= 0) return std::string(voc[static_cast<std::size_t>(e)].gal);
-    if (mode == kEnglishInput) return "[" + std::string(word) + "]";
+    if (mode == kEnglishInput) return bracketed(word);
   }
   int g = reference_slot(dict, false, word, CASE);
   if (g >= 0) return std::string(voc[static_cast<std::size_t>(g)].eng);
-  return "[" + std::string(word) + "]";
+  return bracketed(word);
 }
 
 /// A small fixed-seed generator, the same on every machine.

@@ -170,8 +170,9 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
   std::vector<std::string> known;
   for (int i = 0; i < 500; ++i) {
     std::string eng = rng.text("abcdeABCDE", 1) + rng.text("abcde", 20) + "x";
-    std::string gal = "g" + rng.text("fghij", rng.below(4) ? 10 : 40);
-    lng += "\"" + eng + "\", \"" + gal + "\"\n";
+    std::string gal(1, 'g');
+    gal += rng.text("fghij", rng.below(4) ? 10 : 40);
+    lng += format_pair({eng, gal});
     known.push_back(eng);
     known.push_back(gal);
   }
