@@ -33,9 +33,10 @@ void TranslationTable::insert(std::string_view key, std::string_view text) {
   std::uint64_t prefix8 = prefix_of(key);
   if (fold_) prefix8 = fold8(prefix8);
   // The search may read the 8 bytes before the key.
-  std::string padded(8, '\0');
-  padded.append(key);
-  const std::size_t at = finder().probe(padded.data() + 8, key.size(), prefix8);
+  padded_.assign(8, '\0');
+  padded_.append(key);
+  const char* k = padded_.data() + 8;
+  const std::size_t at = finder().probe(k, key.size(), prefix8);
   if (entries_[at].size) return;  // a lower slot has it
 
   Entry e{};
@@ -58,7 +59,7 @@ void TranslationTable::insert(std::string_view key, std::string_view text) {
     e.text_size = kFar;
   }
   entries_[at] = e;  // the free entry where the search ended
-  tags_[at] = Finder::tag_of(finder().hash(padded.data() + 8, key.size(), prefix8));
+  tags_[at] = Finder::tag_of(finder().hash(k, key.size(), prefix8));
   if (at < 16) tags_[entries_.size() + at] = tags_[at];
 }
 

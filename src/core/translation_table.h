@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -130,6 +131,7 @@ class TranslationTable {
   std::vector<char> store_;  // whole keys over 8 bytes, and long finished texts
   bool fold_ = false;
   bool usable_ = false;
+  std::string padded_;  // a key being entered, with room before it
 };
 
 KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::hash(
