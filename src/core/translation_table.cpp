@@ -42,10 +42,7 @@ void TranslationTable::insert(std::string_view key, std::string_view text) {
   Entry e{};
   e.prefix8 = prefix8;
   e.size = static_cast<std::uint32_t>(key.size());
-  if (key.size() > 8) {
-    std::memcpy(&e.suffix8, key.data() + key.size() - 8, 8);
-    if (fold_) e.suffix8 = fold8(e.suffix8);
-  }
+  e.suffix8 = finder().suffix8(k, key.size());
   if (text.size() <= sizeof e.text && key.size() <= 16) {
     std::memcpy(e.text, text.data(), text.size());
     e.text_size = static_cast<std::uint8_t>(text.size());

@@ -106,6 +106,10 @@ class TranslationTable {
     std::size_t probe(const char* word, std::size_t n, std::uint64_t prefix8) const;
     /// The hash of the word; its high bits pick the home entry.
     std::uint64_t hash(const char* word, std::size_t n, std::uint64_t prefix8) const;
+    /// The word's last 8 bytes, as its entry keeps them.
+    std::uint64_t suffix8(const char* word, std::size_t n) const;
+    /// The hash of a key's parts.
+    static std::uint64_t mix(std::uint64_t prefix8, std::uint64_t suffix8, std::size_t n);
     /// The tag kept for a key of hash `h`.
     static std::uint8_t tag_of(std::uint64_t h) {
       return static_cast<std::uint8_t>((h >> 32) | 1);
@@ -134,25 +138,32 @@ class TranslationTable {
   std::string padded_;  // a key being entered, with room before it
 };
 
-KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::hash(
-    const char* word, std::size_t n, std::uint64_t prefix8) const {
+KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::suffix8(const char* word,
+                                                                  std::size_t n) const {
   // The last 8 bytes of a key over 8 bytes; 0 for a shorter one. The load
   // may start before the word, which the caller allows.
   std::uint64_t last8;
   std::memcpy(&last8, word + n - 8, 8);
   if (fold) last8 = fold8(last8);
-  const std::uint64_t suffix8 = last8 & (std::uint64_t{0} - (n > 8));
+  return last8 & (std::uint64_t{0} - (n > 8));
+}
+
+KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::mix(std::uint64_t prefix8,
+                                                              std::uint64_t suffix8,
+                                                              std::size_t n) {
   return (prefix8 ^ (static_cast<std::uint64_t>(n) << 58)) * 0x9E3779B97F4A7C15ull ^
          suffix8 * 0xC2B2AE3D27D4EB4Full;
 }
 
+KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::hash(
+    const char* word, std::size_t n, std::uint64_t prefix8) const {
+  return mix(prefix8, suffix8(word, n), n);
+}
+
 KEZ_ALWAYS_INLINE std::size_t TranslationTable::Finder::probe(
     const char* word, std::size_t n, std::uint64_t prefix8) const {
-  std::uint64_t last8;
-  std::memcpy(&last8, word + n - 8, 8);
-  if (fold) last8 = fold8(last8);
-  const std::uint64_t suffix8 = last8 & (std::uint64_t{0} - (n > 8));
-  const std::uint64_t h = hash(word, n, prefix8);
+  const std::uint64_t suffix8 = this->suffix8(word, n);
+  const std::uint64_t h = mix(prefix8, suffix8, n);
   __extension__ typedef unsigned __int128 u128;
   std::size_t i = static_cast<std::size_t>((static_cast<u128>(h) * capacity) >> 64);
   // Most words that are there sit in their home entry; the tags settle the
