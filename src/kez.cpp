@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "cli/fd_streambuf.h"
 #include "core/dictionary.h"
 #include "core/settings.h"
+#include "interactive/line_source.h"
 #include "interactive/prompt.h"
 
 namespace {
@@ -43,8 +45,17 @@ int main(int argc, char** argv) {
   kez::Dictionary dict;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-  int status = args.empty() ? kez::interactive(settings, dict, in, out)
-                            : kez::cmdline(args, settings, dict, in, out);
+  int status = 0;
+  if (!args.empty()) {
+    status = kez::cmdline(args, settings, dict, in, out);
+  } else {
+    // On a terminal, lines are read with editing, history and completion;
+    // from anything else, byte for byte by the plain reader.
+    std::unique_ptr<kez::LineSource> editor;
+    if (::isatty(0) && ::isatty(1)) editor = kez::terminal_line_source(dict, settings);
+    status = editor ? kez::interactive(settings, dict, *editor, out)
+                    : kez::interactive(settings, dict, in, out);
+  }
 
   out.flush();
   if (!out || !stdout_open) {

@@ -1,14 +1,12 @@
 #include "interactive/prompt.h"
 
 #include <array>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/texts.h"
 #include "core/langfile.h"
-#include "core/line_reader.h"
 #include "core/lookup.h"
 #include "core/translate.h"
 #include "interactive/panel.h"
@@ -174,18 +172,21 @@ std::string respond(Session& s, std::string_view line) {
 
 int interactive(Settings& settings, Dictionary& dict, std::istream& in,
                 std::ostream& out) {
+  PlainLineSource lines(in.rdbuf());
+  return interactive(settings, dict, lines, out);
+}
+
+int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
+                std::ostream& out) {
   out << default_dictionary_text(read_dict(dict, kDefaultFile).count);
   for (std::string_view hint : kHints) out << hint;
   usage(out);
 
-  std::stringbuf no_input;
-  LineReader reader(in.rdbuf() ? *in.rdbuf() : no_input);
   Session session{settings, dict};
   std::string line;
   while (!settings.done) {
-    out << "\n? " << std::flush;
     bool newline = false;
-    if (!reader.getline(line, &newline)) {
+    if (!lines.read(out, "\n? ", line, newline)) {
       settings.done = 1;
       break;
     }
@@ -195,7 +196,7 @@ int interactive(Settings& settings, Dictionary& dict, std::istream& in,
   }
 
   docommercial(out, settings);
-  return reader.error() ? 1 : 0;
+  return lines.error() ? 1 : 0;
 }
 
 }  // namespace kez

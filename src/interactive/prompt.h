@@ -6,6 +6,7 @@
 
 #include "core/dictionary.h"
 #include "core/settings.h"
+#include "interactive/line_source.h"
 
 namespace kez {
 
@@ -15,6 +16,10 @@ namespace kez {
 /// Everything is printed on `out`, which is flushed before every read.
 /// Returns the exit status.
 int interactive(Settings& settings, Dictionary& dict, std::istream& in,
+                std::ostream& out);
+
+/// Runs interactive mode as above, with the lines taken from `lines`.
+int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
                 std::ostream& out);
 
 }  // namespace kez

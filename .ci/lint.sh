@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Linting: the manual pages (mandoc, every message at every level counts),
+# the sources under src/ (clang-tidy with the repository's .clang-tidy, over
+# the compile commands of a clang build with line editing), and the shell
+# scripts (bash -n, and shellcheck where it is installed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(mandoc clang clang-tidy libedit-dev pkg-config)
+missing=()
+for pkg in "${packages[@]}"; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+status=0
+
+echo "-- mandoc -T lint"
+if ! report=$(mandoc -T lint -W all man/kez.1 man/kez.5 2>&1) || [ -n "$report" ]; then
+  echo "$report"
+  echo "manual pages: not clean"
+  status=1
+fi
+
+echo "-- clang-tidy"
+build=build/lint
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DKEZ_LINE_EDITOR=ON -DKEZ_BUILD_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# Every source under src/ that the build compiles.
+mapfile -t sources < <(find src -name '*.cpp' | LC_ALL=C sort)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! printf '%s\n' "${sources[@]}" |
+  xargs -d '\n' -P "$(nproc)" -n 2 clang-tidy -p "$build" --quiet >"$log" 2>&1; then
+  grep -v '^[0-9]* warnings\? \(and [0-9]* errors\? \)\?generated\.$' "$log" || true
+  echo "clang-tidy: not clean"
+  status=1
+fi
+
+echo "-- shell scripts"
+scripts=(.ci/run .ci/*.sh completion/kez.bash)
+for script in "${scripts[@]}"; do
+  bash -n "$script" || status=1
+done
+if command -v shellcheck >/dev/null; then
+  shellcheck .ci/lint.sh .ci/package.sh completion/kez.bash || status=1
+fi
+
+exit "$status"

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Packaging: builds the release packages (a .deb and a .tar.gz) with the
+# "package" workflow, unpacks the .deb into a scratch root and checks its
+# file list, its Depends line and the program in it, checks the tarball's
+# file list, and installs with `cmake --install` under --prefix and under
+# DESTDIR, then uninstalls through the install manifest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
+# pkg-config give the package its line editor.
+packages=(dpkg-dev libedit-dev pkg-config file)
+missing=()
+for pkg in "${packages[@]}"; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build=build/package
+version=$(sed -n 's/^project(kez VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no version in CMakeLists.txt"; exit 1; }
+
+cmake --workflow --preset package --fresh
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "package check failed: $*" >&2
+  exit 1
+}
+
+# The files (not directories) below "$1", one a line, relative and sorted.
+files_under() {
+  (cd "$1" && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort
+}
+
+# The installed files below a prefix.
+expected_files() {
+  LC_ALL=C sort <<EOF
+bin/kez
+share/bash-completion/completions/kez
+share/doc/kez/README.md
+share/kez/kez.lng
+share/man/man1/kez.1
+share/man/man5/kez.5
+EOF
+}
+
+# Checks the installed tree below "$1" (a prefix).
+check_tree() {
+  local prefix=$1 what=$2
+  diff -u <(expected_files) <(files_under "$prefix") || fail "$what: file list"
+  [ -x "$prefix/bin/kez" ] || fail "$what: bin/kez is not executable"
+  cmp -s kez.lng "$prefix/share/kez/kez.lng" || fail "$what: sample dictionary differs"
+  # The program as installed translates with the installed sample dictionary.
+  local out
+  out=$(cd "$prefix/share/kez" && "$prefix/bin/kez" -q -e hello)
+  grep -q '^[0-9]* words read$' <<<"$out" || fail "$what: kez did not load its dictionary"
+  grep -q '^0 words read$' <<<"$out" && fail "$what: kez loaded no words"
+  return 0
+}
+
+echo "-- the .deb"
+deb=$build/kez_${version}_amd64.deb
+[ -f "$deb" ] || fail "no $deb"
+dpkg-deb --info "$deb"
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+grep -q 'libc6' <<<"$depends" || fail "Depends lacks libc6"
+grep -q 'libedit2' <<<"$depends" || fail "Depends lacks libedit2"
+# The C++ runtime is linked in.
+grep -q 'libstdc++\|libgcc' <<<"$depends" && fail "Depends names the C++ runtime"
+[ "$(dpkg-deb --field "$deb" Package)" = kez ] || fail "package name"
+[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "package version"
+dpkg-deb --extract "$deb" "$scratch/root"
+check_tree "$scratch/root/usr" ".deb"
+file "$scratch/root/usr/bin/kez" | grep -q ', stripped' || fail ".deb: kez is not stripped"
+ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit' || fail ".deb: kez has no line editor"
+# Nothing outside /usr.
+extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+[ -z "$extra" ] || fail ".deb: files outside /usr: $extra"
+
+echo "-- the .tar.gz"
+tgz=$build/kez-${version}-Linux.tar.gz
+[ -f "$tgz" ] || fail "no $tgz"
+mkdir "$scratch/tgz"
+tar -xzf "$tgz" -C "$scratch/tgz"
+check_tree "$scratch/tgz/kez-${version}-Linux" ".tar.gz"
+
+echo "-- cmake --install --prefix"
+cmake --install "$build" --prefix "$scratch/prefix"
+check_tree "$scratch/prefix" "--prefix"
+
+echo "-- cmake --install with DESTDIR, and uninstall"
+DESTDIR="$scratch/dest" cmake --install "$build" --prefix /opt/kez
+check_tree "$scratch/dest/opt/kez" "DESTDIR"
+# The manifest names the files as installed, without DESTDIR.
+manifest=$build/install_manifest.txt
+diff -u <(expected_files | sed 's|^|/opt/kez/|') <(LC_ALL=C sort "$manifest") ||
+  fail "install manifest"
+sed "s|^|$scratch/dest|" "$manifest" | xargs -d '\n' rm --
+left=$(find "$scratch/dest" -type f)
+[ -z "$left" ] || fail "uninstall left: $left"
+
+echo "packages: $deb $tgz"

@@ -1,0 +1,59 @@
+# Line editing at the interactive prompt through libedit.
+#
+# KEZ_LINE_EDITOR=AUTO uses libedit when it is found, ON requires it, OFF
+# builds the plain reader only. Found through pkg-config ("libedit") or else
+# as the library "edit" with the header histedit.h. libedit is linked
+# dynamically whatever KEZ_STATIC_RUNTIME says.
+
+set(KEZ_LINE_EDITOR AUTO CACHE STRING
+    "Line editing at the interactive prompt with libedit: AUTO, ON or OFF")
+set_property(CACHE KEZ_LINE_EDITOR PROPERTY STRINGS AUTO ON OFF)
+string(TOUPPER "${KEZ_LINE_EDITOR}" _kez_line_editor)
+if(NOT _kez_line_editor MATCHES "^(AUTO|ON|OFF)$")
+  message(FATAL_ERROR "KEZ_LINE_EDITOR must be AUTO, ON or OFF, not '${KEZ_LINE_EDITOR}'")
+endif()
+
+set(KEZ_HAVE_LINE_EDITOR OFF)
+if(NOT _kez_line_editor STREQUAL "OFF")
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(KEZ_LIBEDIT QUIET IMPORTED_TARGET libedit)
+  endif()
+  if(KEZ_LIBEDIT_FOUND)
+    find_path(KEZ_HISTEDIT_INCLUDE_DIR histedit.h HINTS ${KEZ_LIBEDIT_INCLUDE_DIRS})
+  endif()
+  if(KEZ_LIBEDIT_FOUND AND KEZ_HISTEDIT_INCLUDE_DIR)
+    add_library(kez_libedit INTERFACE)
+    target_link_libraries(kez_libedit INTERFACE PkgConfig::KEZ_LIBEDIT)
+    set(KEZ_HAVE_LINE_EDITOR ON)
+    set(_kez_libedit_how "pkg-config, version ${KEZ_LIBEDIT_VERSION}")
+  else()
+    find_path(KEZ_HISTEDIT_INCLUDE_DIR histedit.h)
+    find_library(KEZ_EDIT_LIBRARY edit)
+    if(KEZ_HISTEDIT_INCLUDE_DIR AND KEZ_EDIT_LIBRARY)
+      add_library(kez_libedit INTERFACE)
+      target_include_directories(kez_libedit INTERFACE ${KEZ_HISTEDIT_INCLUDE_DIR})
+      target_link_libraries(kez_libedit INTERFACE ${KEZ_EDIT_LIBRARY})
+      set(KEZ_HAVE_LINE_EDITOR ON)
+      set(_kez_libedit_how "${KEZ_EDIT_LIBRARY}")
+    endif()
+  endif()
+  if(NOT KEZ_HAVE_LINE_EDITOR AND _kez_line_editor STREQUAL "ON")
+    message(FATAL_ERROR "KEZ_LINE_EDITOR=ON, but libedit was not found "
+                        "(Debian: apt-get install libedit-dev pkg-config)")
+  endif()
+endif()
+
+# The prompt reads its lines through a line source: the plain reader always,
+# the line editor when libedit is there.
+target_sources(kez_front PRIVATE
+  src/interactive/completion.cpp
+  src/interactive/line_source.cpp)
+if(KEZ_HAVE_LINE_EDITOR)
+  message(STATUS "Line editing at the prompt: libedit (${_kez_libedit_how})")
+  target_sources(kez_front PRIVATE src/interactive/line_editor.cpp)
+  target_compile_definitions(kez_front PUBLIC KEZ_HAVE_LINE_EDITOR=1)
+  target_link_libraries(kez_front PRIVATE kez_libedit)
+else()
+  message(STATUS "Line editing at the prompt: none (plain reader)")
+endif()

@@ -1,0 +1,81 @@
+# bash completion for kez, the English/galactic word translator.
+#
+# Completes the options, file names after -f (language files), -i and -o
+# (and "-" for the standard streams), and elsewhere the words of the
+# dictionary that the command line would use: the language file of the last
+# -f before the cursor, or kez.lng in the current directory.
+
+# Prints the texts of both columns of the language file "$1" that kez can
+# take as one word (no separators, no tabs), each once.
+_kez_dictionary_words() {
+  local file=./$1 # kez opens language files as "./NAME"
+  [[ -f $file && -r $file ]] || return 0
+  LC_ALL=C awk -F'"' '
+    function offer(text) {
+      if (text != "" && text !~ /[][ \t,?;:!@#$%^&*()_=+"`~\/\\0-9.|]/ && !(text in seen)) {
+        seen[text] = 1
+        print text
+      }
+    }
+    NF >= 5 { offer($2); offer($4) }
+  ' "$file" 2>/dev/null
+}
+
+# Offers the file names that begin with the word being completed; with
+# "lng", only directories and language files.
+_kez_file_names() {
+  local cur=$1 kind=$2 name
+  if declare -F _filedir >/dev/null; then
+    _filedir "$kind"
+    return
+  fi
+  compopt -o filenames 2>/dev/null
+  while IFS= read -r name; do COMPREPLY+=("$name"); done < <(
+    if [[ $kind == lng ]]; then
+      compgen -d -- "$cur"
+      compgen -f -X '!*.[lL][nN][gG]' -- "$cur"
+    else
+      compgen -f -- "$cur"
+    fi
+  )
+}
+
+_kez() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=""
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+
+  case $prev in
+    -f)
+      _kez_file_names "$cur" lng
+      return 0
+      ;;
+    -i | -o)
+      _kez_file_names "$cur"
+      [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
+      return 0
+      ;;
+  esac
+
+  if [[ $cur == [-+]* ]]; then
+    local option
+    for option in -f -o -i -c +c -e -g -a -q -h; do
+      [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
+    done
+    return 0
+  fi
+
+  local file=kez.lng i
+  for ((i = 1; i < COMP_CWORD - 1; i++)); do
+    [[ ${COMP_WORDS[i]} == -f ]] && file=${COMP_WORDS[i + 1]}
+  done
+  # Offered as they are typed at the shell: "don't" as don\'t.
+  local word quoted
+  while IFS= read -r word; do
+    printf -v quoted %q "$word"
+    [[ $quoted == "$cur"* ]] && COMPREPLY+=("$quoted")
+  done < <(_kez_dictionary_words "$file")
+  return 0
+}
+
+complete -F _kez kez

@@ -1,0 +1,121 @@
+#include "interactive/completion.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "core/lookup.h"
+
+namespace kez {
+namespace {
+
+/// The commands of the prompt that Tab completes after a leading "*".
+constexpr std::array<std::string_view, 3> kStarCommands = {"*case", "*lcars", "*quit"};
+
+/// `c` with A to Z folded to lower case when `CASE` is 0.
+char fold(char c, int CASE) {
+  return (CASE == 0 && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// True when `text` begins with `prefix` under `CASE`.
+bool has_prefix(std::string_view text, std::string_view prefix, int CASE) {
+  return text.size() >= prefix.size() &&
+         jcmp(text.substr(0, prefix.size()), prefix, CASE) == 0;
+}
+
+/// True when `text` has a separator in it, so no typed word can reach it.
+bool has_separator(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), is_separator);
+}
+
+/// The completion of `typed` among `candidates` (each beginning with it):
+/// the unique candidate's rest and `suffix`, or the rest that all of several
+/// share, with the list of them.
+Completion choose(std::string_view typed, std::vector<std::string> candidates,
+                  std::string_view suffix, int CASE) {
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  Completion result;
+  if (candidates.empty()) return result;
+  const std::string& first = candidates.front();
+  if (candidates.size() == 1) {
+    result.insert = first.substr(typed.size());
+    if (!result.insert.empty() || first.size() == typed.size()) result.insert += suffix;
+    return result;
+  }
+  std::size_t common = first.size();
+  for (const std::string& c : candidates) {
+    std::size_t n = typed.size();
+    while (n < common && n < c.size() && fold(c[n], CASE) == fold(first[n], CASE)) ++n;
+    common = n;
+  }
+  result.insert = first.substr(typed.size(), common - typed.size());
+  result.choices = std::move(candidates);
+  return result;
+}
+
+Completion complete_star_command(std::string_view typed, int CASE) {
+  std::vector<std::string> candidates;
+  for (std::string_view command : kStarCommands) {
+    if (has_prefix(command, typed, CASE)) candidates.emplace_back(command);
+  }
+  // A command is the whole line: nothing follows it.
+  return choose(typed, std::move(candidates), "", CASE);
+}
+
+/// Completes a file name as the language file commands take it: relative
+/// to the current directory, whatever it begins with, and with its letter
+/// case as it stands, since the file system does not fold it.
+Completion complete_file_name(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view dir =
+      slash == std::string_view::npos ? "" : name.substr(0, slash + 1);
+  const std::string_view base = name.substr(dir.size());
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path("./" + std::string(dir)), ec);
+  std::vector<std::string> files;
+  std::vector<std::string> candidates;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (entry.starts_with('.') && !base.starts_with('.')) continue;
+    if (!entry.starts_with(base)) continue;
+    std::error_code kind;
+    if (it->is_directory(kind)) entry += '/';
+    candidates.push_back(std::string(dir) + entry);
+  }
+  // A file name ends the line: a space would become part of it. A directory
+  // already ends in its "/".
+  return choose(name, std::move(candidates), "", 1);
+}
+
+Completion complete_word(std::string_view before, const Dictionary& dict, int CASE) {
+  std::size_t start = before.size();
+  while (start > 0 && !is_separator(before[start - 1])) --start;
+  const std::string_view word = before.substr(start);
+  if (word.empty()) return {};
+  std::vector<std::string> candidates;
+  for (const vocent& pair : dict.voc()) {
+    for (std::string_view text : {pair.eng, pair.gal}) {
+      if (has_prefix(text, word, CASE) && !has_separator(text)) {
+        candidates.emplace_back(text);
+      }
+    }
+  }
+  return choose(word, std::move(candidates), " ", CASE);
+}
+
+}  // namespace
+
+Completion complete(std::string_view before, const Dictionary& dict, int CASE) {
+  if (before.starts_with('*') && !has_separator(before.substr(1))) {
+    return complete_star_command(before, CASE);
+  }
+  if (before.starts_with('<') || before.starts_with('>')) {
+    return complete_file_name(before.substr(1));
+  }
+  return complete_word(before, dict, CASE);
+}
+
+}  // namespace kez

@@ -1,0 +1,31 @@
+// Tab completion at the prompt: star commands, file names, dictionary words.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dictionary.h"
+
+namespace kez {
+
+/// What Tab does with the text before the cursor.
+struct Completion {
+  /// Text to insert at the cursor; empty when nothing can be added.
+  std::string insert;
+  /// Every candidate, sorted, when more than one fits; empty otherwise.
+  std::vector<std::string> choices;
+};
+
+/// The completion of `before`, the text of the line before the cursor.
+/// A line that begins with "*" and holds no separator after it completes to
+/// a star command; after a leading "<" or ">" the rest of the line is a file
+/// name, completed in the current directory as the language file commands
+/// read it (a directory gets a "/"); anywhere else the word before the
+/// cursor completes to a text of either column of `dict` that has no
+/// separator in it, followed by a space when it is the only one. Letters A
+/// to Z fold when `CASE` is 0, in commands and words but not in file names.
+/// An empty word completes to nothing.
+Completion complete(std::string_view before, const Dictionary& dict, int CASE);
+
+}  // namespace kez

@@ -1,0 +1,61 @@
+// Where the prompt loop takes its lines from: a plain stream, or the line
+// editor on a terminal.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "core/dictionary.h"
+#include "core/line_reader.h"
+#include "core/settings.h"
+
+namespace kez {
+
+/// A source of typed lines for the prompt loop.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+
+  /// Shows `prompt` and reads the next line into `line`, without its line
+  /// feed. Output so far goes to `out`, which is flushed before the read.
+  /// Returns false, with `line` empty, at the end of the input; `newline`
+  /// tells whether a line feed ended the line (a last line without one is
+  /// returned all the same).
+  virtual bool read(std::ostream& out, std::string_view prompt, std::string& line,
+                    bool& newline) = 0;
+
+  /// True when a read error ended the input.
+  virtual bool error() const = 0;
+};
+
+/// Lines read from a stream buffer in text mode, byte for byte as
+/// `LineReader` reads them; the prompt is written to the output as it is.
+class PlainLineSource final : public LineSource {
+ public:
+  /// Reads from `in`, or from nothing when `in` is null. The stream buffer
+  /// must outlive the source.
+  explicit PlainLineSource(std::streambuf* in) : reader_(in ? *in : none_) {}
+
+  /// Writes `prompt` to `out`, flushes it and reads a line.
+  bool read(std::ostream& out, std::string_view prompt, std::string& line,
+            bool& newline) override;
+  /// True when a read error ended the input.
+  bool error() const override { return reader_.error(); }
+
+ private:
+  std::stringbuf none_;
+  LineReader reader_;
+};
+
+/// The line editor over the terminal on standard input and standard output,
+/// completing star commands, file names and the words of `dict` (compared
+/// as `settings.CASE` says at each completion). Null when this build has no
+/// line editor or it cannot start. Both references must outlive the source.
+std::unique_ptr<LineSource> terminal_line_source(const Dictionary& dict,
+                                                 const Settings& settings);
+
+}  // namespace kez

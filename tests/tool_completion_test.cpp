@@ -1,0 +1,108 @@
+// Tab completion at the prompt: star commands, file names, dictionary words.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "interactive/completion.h"
+#include "scratch_dir.h"
+
+namespace kez {
+namespace {
+
+using Choices = std::vector<std::string>;
+
+class CompletionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto [eng, gal] : {std::pair{"hello", "neke"},
+                            {"help", "nemu"},
+                            {"friend", "zaka"},
+                            {"Friday", "zuna"},
+                            {"ice cream", "helado"},
+                            {"hello", "neko"}}) {
+      dict.append(eng, gal);
+    }
+  }
+  Dictionary dict;
+};
+
+TEST_F(CompletionTest, WordsOfBothColumns) {
+  Completion c = complete("my fri", dict, 1);
+  EXPECT_EQ(c.insert, "end ");
+  EXPECT_EQ(c.choices, Choices{});
+  c = complete("hello za", dict, 1);
+  EXPECT_EQ(c.insert, "ka ");
+  // Several fit: what they share is inserted, and all are offered.
+  c = complete("he", dict, 1);
+  EXPECT_EQ(c.insert, "l");
+  EXPECT_EQ(c.choices, (Choices{"helado", "hello", "help"}));
+  c = complete("ne", dict, 1);
+  EXPECT_EQ(c.insert, "");
+  EXPECT_EQ(c.choices, (Choices{"neke", "neko", "nemu"}));
+  // A finished word gets its space; duplicates count once.
+  EXPECT_EQ(complete("hello", dict, 1).insert, " ");
+}
+
+TEST_F(CompletionTest, WordsFollowTheCaseSetting) {
+  EXPECT_EQ(complete("fri", dict, 1).insert, "end ");
+  Completion c = complete("FRI", dict, 0);
+  EXPECT_EQ(c.insert, "");
+  EXPECT_EQ(c.choices, (Choices{"Friday", "friend"}));
+  EXPECT_EQ(complete("FRIE", dict, 0).insert, "nd ");
+}
+
+TEST_F(CompletionTest, NoWordNoSeparatorsNothingUnknown) {
+  // The word before the cursor starts after the last separator.
+  EXPECT_EQ(complete("+sun fr", dict, 1).insert, "iend ");
+  EXPECT_EQ(complete("ice+cre", dict, 1).choices, Choices{});
+  // A text with a separator in it cannot be typed as one word.
+  EXPECT_EQ(complete("ice", dict, 1).insert, "");
+  EXPECT_EQ(complete("ice", dict, 1).choices, Choices{});
+  // An empty word offers nothing, rather than the whole dictionary.
+  EXPECT_EQ(complete("hello ", dict, 1).choices, Choices{});
+  EXPECT_EQ(complete("", dict, 1).choices, Choices{});
+  EXPECT_EQ(complete("xyz", dict, 1).insert, "");
+}
+
+TEST_F(CompletionTest, StarCommands) {
+  EXPECT_EQ(complete("*l", dict, 1).insert, "cars");
+  EXPECT_EQ(complete("*q", dict, 1).insert, "uit");
+  EXPECT_EQ(complete("*", dict, 1).choices, (Choices{"*case", "*lcars", "*quit"}));
+  EXPECT_EQ(complete("*quit", dict, 1).insert, "");  // no space: it would be text
+  EXPECT_EQ(complete("*Q", dict, 1).choices, Choices{});
+  EXPECT_EQ(complete("*Q", dict, 0).insert, "uit");
+  // After a separator the line is text: words complete.
+  EXPECT_EQ(complete("*lcars he", dict, 1).insert, "l");
+}
+
+TEST_F(CompletionTest, FileNamesInTheCurrentDirectory) {
+  test::InScratchDir dir;
+  dir.write("kez.lng", "");
+  dir.write("kez.txt", "");
+  dir.write(".hidden.lng", "");
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/vulcan.lng", "");
+
+  Completion c = complete("<k", dict, 1);
+  EXPECT_EQ(c.insert, "ez.");
+  EXPECT_EQ(c.choices, (Choices{"kez.lng", "kez.txt"}));
+  EXPECT_EQ(complete(">kez.l", dict, 1).insert,
+            "ng");  // no space: it would be in the name
+  EXPECT_EQ(complete("<s", dict, 1).insert, "ub/");
+  EXPECT_EQ(complete("<sub/", dict, 1).insert, "vulcan.lng");
+  EXPECT_EQ(complete("<.h", dict, 1).insert, "idden.lng");
+  EXPECT_EQ(complete("<", dict, 1).choices, (Choices{"kez.lng", "kez.txt", "sub/"}));
+  // The name is the whole rest of the line: a leading space is part of it.
+  EXPECT_EQ(complete("< k", dict, 1).choices, Choices{});
+  // File names keep their case whatever the case setting.
+  EXPECT_EQ(complete("<K", dict, 0).choices, Choices{});
+  // Like the language file commands, names are taken in the current
+  // directory, even one that begins with "/".
+  EXPECT_EQ(complete("</su", dict, 1).insert, "b/");
+}
+
+}  // namespace
+}  // namespace kez

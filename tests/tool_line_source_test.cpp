@@ -1,0 +1,82 @@
+// The prompt loop over a line source: what the line editor plugs into.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "core/settings.h"
+#include "interactive/line_source.h"
+#include "interactive/prompt.h"
+#include "scratch_dir.h"
+
+namespace kez {
+namespace {
+
+/// Gives fixed lines, showing each prompt as the plain source does, and
+/// keeps the prompts it was asked to show.
+class ScriptedSource : public LineSource {
+ public:
+  explicit ScriptedSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool read(std::ostream& out, std::string_view prompt, std::string& line,
+            bool& newline) override {
+    prompts.emplace_back(prompt);
+    out << prompt << std::flush;
+    newline = true;
+    if (next_ == lines_.size()) {
+      line.clear();
+      return false;
+    }
+    line = lines_[next_++];
+    return true;
+  }
+  bool error() const override { return false; }
+  std::vector<std::string> prompts;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+/// Runs a session from the text `input` through the plain reader.
+std::string plain_session(const std::string& input) {
+  Settings settings;
+  Dictionary dict;
+  std::istringstream in(input);
+  std::ostringstream out;
+  EXPECT_EQ(interactive(settings, dict, in, out), 0);
+  return out.str();
+}
+
+TEST(LineSourceTest, ASourceGivesTheSessionThePlainReaderGives) {
+  test::InScratchDir dir;
+  dir.write("kez.lng", "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n");
+  const std::vector<std::string> lines = {"hello friend", "!",     "+sun tor",  "*lcars",
+                                          "sun",          "*quit", "never read"};
+  ScriptedSource source(lines);
+  Settings settings;
+  Dictionary dict;
+  std::ostringstream out;
+  EXPECT_EQ(interactive(settings, dict, source, out), 0);
+
+  std::string input;
+  for (const std::string& line : lines) input += line + "\n";
+  EXPECT_EQ(out.str(), plain_session(input));
+  // One prompt per line up to "*quit", each the plain one.
+  EXPECT_EQ(source.prompts, std::vector<std::string>(6, "\n? "));
+}
+
+TEST(LineSourceTest, TheEndOfTheSourceEndsTheSession) {
+  test::InScratchDir dir;
+  ScriptedSource source({"hello"});
+  Settings settings;
+  Dictionary dict;
+  std::ostringstream out;
+  EXPECT_EQ(interactive(settings, dict, source, out), 0);
+  EXPECT_EQ(out.str(), plain_session("hello\n"));
+  EXPECT_EQ(source.prompts.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kez
