@@ -73,7 +73,6 @@ dpkg-deb --info "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libc6' <<<"$depends" || fail "Depends lacks libc6"
-grep -q 'libedit2' <<<"$depends" || fail "Depends lacks libedit2"
 # The C++ runtime is linked in.
 grep -q 'libstdc++\|libgcc' <<<"$depends" && fail "Depends names the C++ runtime"
 [ "$(dpkg-deb --field "$deb" Package)" = kez ] || fail "package name"
@@ -81,7 +80,14 @@ grep -q 'libstdc++\|libgcc' <<<"$depends" && fail "Depends names the C++ runtime
 dpkg-deb --extract "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" ".deb"
 file "$scratch/root/usr/bin/kez" | grep -q ', stripped' || fail ".deb: kez is not stripped"
-ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit' || fail ".deb: kez has no line editor"
+# The line editor is in: linked in from its static archive (then the package
+# needs no libedit2), or else dynamically and named in Depends.
+if ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit'; then
+  grep -q 'libedit2' <<<"$depends" || fail "Depends lacks libedit2"
+else
+  strings -a "$scratch/root/usr/bin/kez" | grep -q 'EDITRC' ||
+    fail ".deb: kez has no line editor"
+fi
 # Nothing outside /usr.
 extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail ".deb: files outside /usr: $extra"

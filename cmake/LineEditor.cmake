@@ -2,8 +2,10 @@
 #
 # KEZ_LINE_EDITOR=AUTO uses libedit when it is found, ON requires it, OFF
 # builds the plain reader only. Found through pkg-config ("libedit") or else
-# as the library "edit" with the header histedit.h. libedit is linked
-# dynamically whatever KEZ_STATIC_RUNTIME says.
+# as the library "edit" with the header histedit.h. With KEZ_STATIC_RUNTIME
+# (and no sanitizers) libedit and the libraries it needs are linked in from
+# their static archives when they are all there, which keeps start-up and
+# memory small; otherwise libedit is linked dynamically.
 
 set(KEZ_LINE_EDITOR AUTO CACHE STRING
     "Line editing at the interactive prompt with libedit: AUTO, ON or OFF")
@@ -44,6 +46,28 @@ if(NOT _kez_line_editor STREQUAL "OFF")
   endif()
 endif()
 
+option(KEZ_STATIC_LINE_EDITOR "Link libedit into kez from its static archive when there is one" ON)
+if(KEZ_HAVE_LINE_EDITOR AND KEZ_STATIC_LINE_EDITOR AND KEZ_STATIC_RUNTIME AND NOT KEZ_SANITIZE)
+  set(_kez_static_archives "")
+  foreach(_kez_lib edit tinfo bsd md)
+    find_library(KEZ_${_kez_lib}_ARCHIVE lib${_kez_lib}.a)
+    if(KEZ_${_kez_lib}_ARCHIVE)
+      list(APPEND _kez_static_archives ${KEZ_${_kez_lib}_ARCHIVE})
+    endif()
+  endforeach()
+  list(LENGTH _kez_static_archives _kez_static_count)
+  if(_kez_static_count EQUAL 4)
+    add_library(kez_libedit_static INTERFACE)
+    target_include_directories(kez_libedit_static INTERFACE ${KEZ_HISTEDIT_INCLUDE_DIR})
+    target_link_libraries(kez_libedit_static INTERFACE ${_kez_static_archives})
+    set(_kez_libedit_how "${_kez_libedit_how}, linked in statically")
+    set(KEZ_LIBEDIT_TARGET kez_libedit_static)
+  endif()
+endif()
+if(NOT KEZ_LIBEDIT_TARGET)
+  set(KEZ_LIBEDIT_TARGET kez_libedit)
+endif()
+
 # The prompt reads its lines through a line source: the plain reader always,
 # the line editor when libedit is there.
 target_sources(kez_front PRIVATE
@@ -53,7 +77,7 @@ if(KEZ_HAVE_LINE_EDITOR)
   message(STATUS "Line editing at the prompt: libedit (${_kez_libedit_how})")
   target_sources(kez_front PRIVATE src/interactive/line_editor.cpp)
   target_compile_definitions(kez_front PUBLIC KEZ_HAVE_LINE_EDITOR=1)
-  target_link_libraries(kez_front PRIVATE kez_libedit)
+  target_link_libraries(kez_front PRIVATE ${KEZ_LIBEDIT_TARGET})
 else()
   message(STATUS "Line editing at the prompt: none (plain reader)")
 endif()
