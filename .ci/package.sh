@@ -85,7 +85,7 @@ file "$scratch/root/usr/bin/kez" | grep -q ', stripped' || fail ".deb: kez is no
 if ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit'; then
   grep -q 'libedit2' <<<"$depends" || fail "Depends lacks libedit2"
 else
-  strings -a "$scratch/root/usr/bin/kez" | grep -q 'EDITRC' ||
+  strings -a "$scratch/root/usr/bin/kez" | grep -c 'EDITRC' >/dev/null ||
     fail ".deb: kez has no line editor"
 fi
 # Nothing outside /usr.
