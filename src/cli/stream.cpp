@@ -245,8 +245,11 @@ void StreamEnds::transtream(const Dictionary& dict, int mode, int CASE) {
         break;
       }
       // Translate up to the last separator; the word after it may go on.
+      // The kept bytes hold none, so only the new ones are searched: a long
+      // word that comes in small pieces costs no more than a short one.
       std::size_t cut = len;
-      while (cut > 0 && !is_separator(text[cut - 1])) --cut;
+      while (cut > keep && !is_separator(text[cut - 1])) --cut;
+      if (cut == keep) cut = 0;
       (this->*block)(text, text + cut, dict, mode);
       keep = len - cut;
       std::memmove(text, text + cut, keep);
