@@ -236,6 +236,9 @@ void StreamEnds::transtream(const Dictionary& dict, int mode, int CASE) {
     for (;;) {
       // Show what is done before a read that may wait (a terminal, a pipe).
       flush_output(true);
+      // Once the output takes nothing more, reading on would be in vain (and
+      // endless on an endless input).
+      if (outfile_ ? outfile_->failed() : !stdout_) break;
       const std::size_t n = fill(keep);
       const std::size_t len = keep + n;
       char* text = in_.data() + kFront;

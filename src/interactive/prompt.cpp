@@ -184,7 +184,9 @@ int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
 
   Session session{settings, dict};
   std::string line;
-  while (!settings.done) {
+  // The session ends at the end of the input, and also when the output
+  // takes nothing more: nobody can see the answers.
+  while (!settings.done && out) {
     bool newline = false;
     if (!lines.read(out, "\n? ", line, newline)) {
       settings.done = 1;
