@@ -66,6 +66,8 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
   Result run;
   std::size_t written = 0;
   int in_fd = in_pipe[1];
+  // Never block on the input: kez may be waiting for its output to be read.
+  ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
   if (input.closed || !input.from_path.empty() || input.text.empty()) {
     ::close(in_fd);
     in_fd = -1;
@@ -88,6 +90,7 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
         ssize_t w =
             ::write(in_fd, input.text.data() + written, input.text.size() - written);
         if (w > 0) written += static_cast<std::size_t>(w);
+        if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (w < 0 || written == input.text.size()) {
           ::close(in_fd);
           in_fd = -1;

@@ -255,7 +255,7 @@ void StreamEnds::transtream(const Dictionary& dict, int mode, int CASE) {
       if (cut == keep) cut = 0;
       (this->*block)(text, text + cut, dict, mode);
       keep = len - cut;
-      std::memmove(text, text + cut, keep);
+      if (cut) std::memmove(text, text + cut, keep);
     }
     // One line break ends the last line, or stands for the end of the input.
     out_at_ = reserve_output(out_at_, 1);

@@ -57,7 +57,7 @@ void TranslationTable::insert(std::string_view key, std::string_view text) {
   }
   entries_[at] = e;  // the free entry where the search ended
   tags_[at] = Finder::tag_of(finder().hash(k, key.size(), prefix8));
-  if (at < 16) tags_[entries_.size() + at] = tags_[at];
+  if (at < 16) tags_[entries_.size() - 1 + at] = tags_[at];
 }
 
 void TranslationTable::build(const Dictionary& dict, int mode, int CASE) {
@@ -75,8 +75,10 @@ void TranslationTable::build(const Dictionary& dict, int mode, int CASE) {
   store_.clear();
   if (!usable_) return;
   // Filled to at most 60%, so that a missed word is known after few probes.
-  entries_.assign(16 + keys + keys * 2 / 3, Entry{});
-  tags_.assign(entries_.size() + 16, 0);
+  // One spare entry at the end, which no search uses: a 16-byte copy of an
+  // entry's text may run 4 bytes into the entry after it.
+  entries_.assign(16 + keys + keys * 2 / 3 + 1, Entry{});
+  tags_.assign(entries_.size() - 1 + 16, 0);
   store_.reserve(bytes);
 
   // English texts first, in slot order, then galactic ones: the first text

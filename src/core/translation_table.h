@@ -116,7 +116,8 @@ class TranslationTable {
     }
   };
   Finder finder() const {
-    return {entries_.data(), tags_.data(), entries_.size(), store_.data(), fold_};
+    return {entries_.data(), tags_.data(), entries_.empty() ? 0 : entries_.size() - 1,
+            store_.data(), fold_};
   }
 
   /// True when the table ignores the case of ASCII letters.
