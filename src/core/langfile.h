@@ -1,6 +1,7 @@
 // Language files: one pair per line, `"eng", "gal"`.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,16 +40,35 @@ std::string language_path(std::string_view name);
 /// The name becomes the table's `curfile` and the table is emptied first,
 /// whatever follows. Lines with fewer than four double quotes are skipped;
 /// loading stops at `Dictionary::kMaxPairs` pairs. A file that cannot be
-/// opened or read leaves the table empty: count 0, not ok.
+/// opened or read, and a name holding a NUL byte, leave the table empty:
+/// count 0, not ok.
 FileCount read_dict(Dictionary& dict, std::string_view name);
 
+/// Failures forced on the steps of a language-file write, for tests: each
+/// step named here fails as if its system call had, and the writer must then
+/// clean up and report as for a real failure. The default forces nothing.
+struct WriteFaults {
+  /// Any write fails once this many bytes of the file have been written.
+  std::size_t fail_after_bytes = static_cast<std::size_t>(-1);
+  bool fail_create = false;  ///< the file (temporary or in place) is not created
+  bool fail_mode = false;    ///< setting the temporary file's permission bits
+  bool fail_sync = false;    ///< flushing the temporary file to the disk
+  bool fail_close = false;   ///< closing the file
+  bool fail_rename = false;  ///< renaming the temporary file over the target
+};
+
 /// Writes every pair of the table, in order, to the language file "./" + `name`.
-/// An existing regular file is replaced atomically (a temporary file in the
-/// same directory is renamed over it, keeping its permission bits), so a
-/// failure leaves it as it was; a new file gets the usual creation mode; a
-/// target that is not a regular file (a device, a FIFO, a link) is written in
-/// place. Returns the number of pairs written, or 0 (not ok) when any open,
-/// write, close or rename failed.
+/// An existing regular file, or the regular file that a symbolic link names, is
+/// replaced atomically (a temporary file in the same directory is renamed over
+/// it, keeping its permission bits; a link stays a link), so a failure leaves
+/// it as it was; a new file gets the usual creation mode; a target that is not
+/// a regular file (a device, a FIFO) is written in place. Returns the number of
+/// pairs written, or 0 (not ok) when any open, write, close or rename failed,
+/// or the name holds a NUL byte.
 FileCount write_dict(const Dictionary& dict, std::string_view name);
+
+/// As `write_dict` above, with the failures that `faults` forces.
+FileCount write_dict(const Dictionary& dict, std::string_view name,
+                     const WriteFaults& faults);
 
 }  // namespace kez

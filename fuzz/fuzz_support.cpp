@@ -1,0 +1,179 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace kez::fuzz {
+namespace {
+
+/// Removes `home_dir()` with everything in it, if it was made.
+void remove_home();
+
+}  // namespace
+
+void fail(std::string_view what, std::string_view got, std::string_view want) {
+  std::fprintf(stderr, "kez fuzz: %.*s\n", static_cast<int>(what.size()), what.data());
+  if (!got.empty() || !want.empty()) {
+    std::fprintf(stderr, "  got:  %s\n  want: %s\n", escaped(got).c_str(),
+                 escaped(want).c_str());
+  }
+  remove_home();  // an abort runs no exit handlers
+  std::abort();
+}
+
+std::string_view Bytes::take(std::size_t n) {
+  if (n > size_ - at_) n = size_ - at_;
+  std::string_view s(reinterpret_cast<const char*>(data_) + at_, n);
+  at_ += n;
+  return s;
+}
+
+PieceBuf::PieceBuf(std::string text, std::size_t piece, bool fail_at_end)
+    : text_(std::move(text)),
+      piece_(piece ? piece : text_.size()),
+      fail_at_end_(fail_at_end) {}
+
+PieceBuf::int_type PieceBuf::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (at_ == text_.size()) {
+    if (fail_at_end_) throw std::runtime_error("read failed");
+    return traits_type::eof();
+  }
+  const std::size_t n = std::min(piece_, text_.size() - at_);
+  char* p = text_.data() + at_;
+  setg(p, p, p + n);
+  at_ += n;
+  return traits_type::to_int_type(*p);
+}
+
+namespace {
+
+std::string make_home() {
+  std::string base = std::filesystem::temp_directory_path().string() + "/kez-fuzz-XXXXXX";
+  if (!::mkdtemp(base.data())) fail("cannot make a scratch directory");
+  return base;
+}
+
+/// The scratch home, once made; never destroyed, since the removal at exit
+/// runs after static destructors.
+const std::string* home = nullptr;
+
+void remove_home() {
+  if (!home) return;
+  std::error_code ec;
+  std::filesystem::remove_all(*home, ec);
+}
+
+}  // namespace
+
+const std::string& home_dir() {
+  if (!home) {
+    home = new std::string(make_home());
+    std::atexit(remove_home);
+  }
+  return *home;
+}
+
+void write_file(const std::string& path, std::string_view content) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(content.data(), static_cast<std::streamsize>(content.size()));
+  f.close();
+  if (!f) fail("cannot write a scratch file");
+}
+
+RunDir::RunDir() : previous_(std::filesystem::current_path().string()) {
+  const std::string run = home_dir() + "/run";
+  std::error_code ec;
+  std::filesystem::remove_all(run, ec);
+  if (!std::filesystem::create_directory(run, ec)) fail("cannot make the run directory");
+  std::filesystem::current_path(run);
+}
+
+RunDir::~RunDir() {
+  std::filesystem::current_path(previous_);
+  const std::string run = home_dir() + "/run";
+  for (const auto& entry : std::filesystem::directory_iterator(home_dir())) {
+    if (entry.path().filename() != "run")
+      fail("a file appeared outside the run directory", entry.path().string());
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(run)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || entry.is_symlink())
+      fail("the run left something that is not a regular file", name);
+    if (name.size() == 11 && name.starts_with(".kez-"))
+      fail("a write left its temporary file", name);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(run, ec);
+}
+
+std::string safe_name(std::string name) {
+  for (char& c : name) c = c == '/' ? '_' : c;
+  if (name.starts_with(".kez-")) name[0] = '_';
+  return name;
+}
+
+void RunDir::write(const std::string& name, std::string_view content) {
+  write_file(name, content);
+}
+
+bool plain_equal(std::string_view a, std::string_view b, bool fold) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (fold) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    }
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int plain_slot(const std::vector<PlainPair>& table, bool english, std::string_view word,
+               bool fold) {
+  for (std::size_t slot = 0; slot < table.size(); ++slot) {
+    const PlainPair& p = table[slot];
+    if (plain_equal(english ? p.eng : p.gal, word, fold)) return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+std::string plain_trans(const std::vector<PlainPair>& table, std::string_view word,
+                        int mode, int CASE) {
+  if (word.empty() || word.front() == ' ') return " ";
+  const bool fold = CASE == 0;
+  if (mode != 1) {
+    const int e = plain_slot(table, true, word, fold);
+    if (e >= 0) return table[static_cast<std::size_t>(e)].gal;
+  }
+  if (mode != 0) {
+    const int g = plain_slot(table, false, word, fold);
+    if (g >= 0) return table[static_cast<std::size_t>(g)].eng;
+  }
+  return "[" + std::string(word) + "]";
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  const std::size_t shown = text.size() < 400 ? text.size() : 400;
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c < 127 && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
+}  // namespace kez::fuzz

@@ -1,0 +1,151 @@
+// What the fuzz targets share: the entry point, checks, a byte reader, an
+// input that arrives in pieces, scratch directories, and the plain meaning
+// of a lookup that the fast ones are checked against.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Defines the fuzz target `name`: the function kez::fuzz::run_<name>, and,
+/// unless the corpus is being replayed by the test suite, libFuzzer's entry.
+#ifdef KEZ_FUZZ_REPLAY
+#define KEZ_FUZZ_TARGET(name)                                  \
+  namespace kez::fuzz {                                        \
+  void run_##name(const std::uint8_t* data, std::size_t size); \
+  }                                                            \
+  void kez::fuzz::run_##name(const std::uint8_t* data, std::size_t size)
+#else
+#define KEZ_FUZZ_TARGET(name)                                                         \
+  namespace kez::fuzz {                                                               \
+  void run_##name(const std::uint8_t* data, std::size_t size);                        \
+  }                                                                                   \
+  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+    kez::fuzz::run_##name(data, size);                                                \
+    return 0;                                                                         \
+  }                                                                                   \
+  void kez::fuzz::run_##name(const std::uint8_t* data, std::size_t size)
+#endif
+
+namespace kez::fuzz {
+
+/// Reports a broken property with `what` and the two texts compared (shown
+/// with escapes), then aborts, which the fuzzer records as a crash.
+[[noreturn]] void fail(std::string_view what, std::string_view got = {},
+                       std::string_view want = {});
+
+/// Aborts with `what` unless `ok`.
+inline void check(bool ok, std::string_view what) {
+  if (!ok) fail(what);
+}
+
+/// Aborts unless `got` equals `want`.
+inline void check_eq(std::string_view got, std::string_view want, std::string_view what) {
+  if (got != want) fail(what, got, want);
+}
+
+/// Takes the bytes of a fuzz input from the front; past the end every read
+/// gives 0 and every text is empty.
+class Bytes {
+ public:
+  /// Reads the `size` bytes at `data`.
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  /// True when every byte has been taken.
+  bool empty() const { return at_ == size_; }
+  /// The next byte, or 0.
+  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  /// The next `n` bytes (fewer at the end) as a text.
+  std::string_view take(std::size_t n);
+  /// Everything not yet taken.
+  std::string_view rest() { return take(size_ - at_); }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+/// A stream buffer over `text` that hands it out `piece` bytes at a time
+/// (all at once for 0), as a pipe or a terminal does, and then either ends or
+/// fails every further read by throwing, as a broken descriptor does.
+class PieceBuf : public std::streambuf {
+ public:
+  /// Hands out `text` in pieces of `piece` bytes, failing at its end if asked.
+  PieceBuf(std::string text, std::size_t piece, bool fail_at_end);
+
+ protected:
+  /// The next piece, the end, or a thrown read error.
+  int_type underflow() override;
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  bool fail_at_end_;
+  std::size_t at_ = 0;
+};
+
+/// A directory of the process's own under the temporary directory, made on
+/// first use and removed at exit, which the targets work in. Returns its path.
+const std::string& home_dir();
+
+/// A fresh, empty directory "run" inside `home_dir()`, made the current
+/// directory while the object lives; then everything in it is removed. On
+/// leaving, checks that nothing else appeared in `home_dir()` and that the
+/// run left only regular files and no temporary file of a language-file write
+/// (".kez-" and six more characters).
+class RunDir {
+ public:
+  /// Makes the run directory afresh and enters it.
+  RunDir();
+  /// Leaves the run directory, checks what the run left, and removes it.
+  ~RunDir();
+  RunDir(const RunDir&) = delete;
+  RunDir& operator=(const RunDir&) = delete;
+
+  /// Creates `name` in the run directory with the bytes `content`.
+  static void write(const std::string& name, std::string_view content);
+
+ private:
+  std::string previous_;
+};
+
+/// A file name the targets let kez use: every "/" made "_", so that it names
+/// a file in the current directory, and a leading ".kez-" made "_kez-", so
+/// that it is never taken for a temporary file left by a write.
+std::string safe_name(std::string name);
+
+/// Writes `content` to the file `path`, aborting on failure.
+void write_file(const std::string& path, std::string_view content);
+
+/// The characters that end a word, as the stream rules list them.
+inline constexpr std::string_view kReferenceSeparators =
+    " ,?;:!@#$%^&*()_=+\"[]`~/\\1234567890.|\n";
+
+/// One pair of the plain table that the fast lookups are checked against.
+struct PlainPair {
+  std::string eng;
+  std::string gal;
+};
+
+/// True when `a` equals `b`, byte for byte or with the ASCII letters A to Z
+/// taken as a to z.
+bool plain_equal(std::string_view a, std::string_view b, bool fold);
+
+/// The lowest slot of `table` whose text in the column equals `word`, or -1:
+/// a scan from slot 0.
+int plain_slot(const std::vector<PlainPair>& table, bool english, std::string_view word,
+               bool fold);
+
+/// What the translation of `word` under `mode` and `CASE` must be: a pair's
+/// text, the word bracketed, or " " for an empty word or one that starts
+/// with a space.
+std::string plain_trans(const std::vector<PlainPair>& table, std::string_view word,
+                        int mode, int CASE);
+
+/// `text` with every byte that is not printable ASCII shown as an escape.
+std::string escaped(std::string_view text);
+
+}  // namespace kez::fuzz

@@ -1,0 +1,71 @@
+// The language-file reader on arbitrary bytes: the load gives exactly the
+// pairs a plain reading of the text gives, and writing them and loading the
+// written file gives the same pairs in the same order.
+#include <string>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "core/langfile.h"
+#include "fuzz_support.h"
+
+namespace kez::fuzz {
+namespace {
+
+/// The pairs of a language file read plainly: the text ends at Ctrl-Z; each
+/// line ended by a line feed loses one carriage return before it; a line
+/// gives the texts between its first and second, and its third and fourth,
+/// double quotes, or nothing; the first 8000 pairs count.
+std::vector<PlainPair> plain_read(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::vector<PlainPair> pairs;
+  while (!text.empty() && pairs.size() < Dictionary::kMaxPairs) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    std::size_t q[4];
+    int found = 0;
+    for (std::size_t i = 0; i < line.size() && found < 4; ++i) {
+      if (line[i] == '"') q[found++] = i;
+    }
+    if (found == 4) {
+      pairs.push_back({std::string(line.substr(q[0] + 1, q[1] - q[0] - 1)),
+                       std::string(line.substr(q[2] + 1, q[3] - q[2] - 1))});
+    }
+  }
+  return pairs;
+}
+
+/// Aborts unless the table holds exactly `want`, in order.
+void check_table(const Dictionary& dict, const std::vector<PlainPair>& want,
+                 std::string_view what) {
+  if (static_cast<std::size_t>(dict.wcount()) != want.size())
+    fail(what, std::to_string(dict.wcount()) + " pairs", std::to_string(want.size()));
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    check_eq(dict.voc()[i].eng, want[i].eng, what);
+    check_eq(dict.voc()[i].gal, want[i].gal, what);
+  }
+}
+
+}  // namespace
+}  // namespace kez::fuzz
+
+KEZ_FUZZ_TARGET(langfile) {
+  RunDir dir;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  RunDir::write("in.lng", text);
+
+  const std::vector<PlainPair> want = plain_read(text);
+  Dictionary first;
+  const FileCount loaded = read_dict(first, "in.lng");
+  check(loaded.ok && loaded.count == first.wcount(), "the load reports its count");
+  check(first.curfile() == "in.lng", "the load records its file name");
+  check_table(first, want, "the load gives the pairs of a plain reading");
+
+  const FileCount written = write_dict(first, "out.lng");
+  check(written.ok && written.count == first.wcount(), "the write reports its count");
+  Dictionary second;
+  const FileCount reloaded = read_dict(second, "out.lng");
+  check(reloaded.ok && reloaded.count == written.count, "the written file loads whole");
+  check_table(second, want, "write then load gives the same pairs in the same order");
+}

@@ -1,0 +1,159 @@
+// Stream translation of arbitrary bytes into memory: one output line per
+// input line, each the per-word translation of its words (checked against a
+// plain splitting and a scan of the table), and one line break at the end.
+//
+// The input: a byte of settings (mode, case, where the text comes from, a
+// read error at its end), a byte for the size of the pieces it arrives in,
+// pairs to add to a fixed dictionary ("eng gal" lines up to a NUL byte, when
+// asked for), then the text. In the text, 0xFE n c stands for 1024 (n + 1)
+// copies of the byte c, so that short inputs make long words and lines.
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/stream.h"
+#include "core/dictionary.h"
+#include "fuzz_support.h"
+
+namespace kez::fuzz {
+namespace {
+
+/// Pairs chosen for the fast paths' edges: keys of 8, 9, 16 and 17 bytes,
+/// a long finished text, an empty text, letter case, bytes from 128 up, a
+/// carriage return and a NUL inside a key, texts with spaces, and a repeated
+/// English word whose first pair must win.
+const std::vector<PlainPair> kPairs = {
+    {"hello", "neke"},
+    {"friend", "zaka"},
+    {"Hello", "upper"},
+    {"hello", "second"},
+    {"eightchr", "eight"},
+    {"ninechars", "nine"},
+    {"sixteen-letters!", "sixteen"},
+    {"seventeen-letters", "seventeen"},
+    {"sun", "a-rather-long-galactic-text-for-the-store"},
+    {"nothing", ""},
+    {"MiXeD", "mixed"},
+    {"\xC3\xA9t\xC3\xA9", "summer"},
+    {"cr\r", "carriage"},
+    {std::string("nu\0l", 4), "null"},
+    {"ice cream", "glace"},
+    {"neke", "greeting"},
+};
+
+/// The text with its runs expanded, at most 512 KB of it.
+std::string expand(std::string_view in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size() && out.size() < (512u << 10); ++i) {
+    if (static_cast<unsigned char>(in[i]) == 0xFE && i + 2 < in.size()) {
+      out.append(1024 * (static_cast<unsigned char>(in[i + 1]) + 1u), in[i + 2]);
+      i += 2;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return out;
+}
+
+/// True when `c` is one of `kReferenceSeparators`.
+bool separator(char c) {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    for (char s : kReferenceSeparators) t[static_cast<unsigned char>(s)] = true;
+    return t;
+  }();
+  return table[static_cast<unsigned char>(c)];
+}
+
+/// What stream translation must write for `text`: for each line (ended by a
+/// line feed, or the last one, which may be empty), the translation of each
+/// of its words and a space, then a line break. A carriage return before a
+/// line feed belongs to no word; Ctrl-Z ends the text.
+std::string plain_stream(const std::vector<PlainPair>& table, std::string_view text,
+                         int mode, int CASE) {
+  text = text.substr(0, text.find('\x1a'));
+  std::string out;
+  for (;;) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && separator(line[i])) ++i;
+      const std::size_t start = i;
+      while (i < line.size() && !separator(line[i])) ++i;
+      if (i > start)
+        out += plain_trans(table, line.substr(start, i - start), mode, CASE) + " ";
+    }
+    out += '\n';
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return out;
+}
+
+}  // namespace
+}  // namespace kez::fuzz
+
+KEZ_FUZZ_TARGET(stream) {
+  Bytes in(data, size);
+  const std::uint8_t settings = in.byte();
+  const int mode = settings % 3;
+  const int CASE = settings >> 2 & 1;
+  const bool from_file = settings >> 3 & 1;
+  const bool read_error = settings >> 4 & 1;
+  const std::size_t piece = in.byte();
+
+  std::vector<PlainPair> table = kPairs;
+  std::string_view body = in.rest();
+  if (settings >> 5 & 1) {
+    const std::size_t end = body.find('\0');
+    std::string_view lines = body.substr(0, end);
+    body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+    while (!lines.empty()) {
+      const std::string_view line = lines.substr(0, lines.find('\n'));
+      const std::size_t space = line.find(' ');
+      table.push_back({std::string(line.substr(0, space)),
+                       space == std::string_view::npos
+                           ? std::string()
+                           : std::string(line.substr(space + 1))});
+      lines.remove_prefix(std::min(lines.size(), line.size() + 1));
+    }
+  }
+  Dictionary dict;
+  for (const PlainPair& p : table) dict.append(p.eng, p.gal);
+  const std::string text = expand(body);
+
+  RunDir dir;
+  // At most about a thousand pieces, however long the text: small pieces
+  // find the edges, and a long text in tiny ones would only be slow.
+  const std::size_t pieces_of = piece ? std::max(piece, text.size() / 1024) : 0;
+  PieceBuf std_in(from_file ? std::string() : text, pieces_of, read_error && !from_file);
+  std::istream input(&std_in);
+  std::ostringstream output;
+  StreamEnds ends(input, output);
+  if (from_file) {
+    RunDir::write("in.txt", text);
+    ends.opnfl("in.txt");
+  }
+  ends.transtream(dict, mode, CASE);
+  const std::string want = plain_stream(table, text, mode, CASE);
+  const std::string_view read = std::string_view(text).substr(0, text.find('\x1a'));
+  const std::string got = output.str();
+  check(std::count(got.begin(), got.end(), '\n') ==
+            std::count(read.begin(), read.end(), '\n') + 1,
+        "one output line per input line, and one more at the end");
+  check_eq(got, want, "each input line gives its translated line");
+  // A Ctrl-Z ends the text before the read that would fail.
+  const bool met_error =
+      read_error && !from_file && text.find('\x1a') == std::string::npos;
+  check(ends.failed() == met_error, "a read error is remembered");
+
+  // Standard input, once ended, gives nothing more.
+  if (!from_file) {
+    ends.transtream(dict, mode, CASE);
+    check_eq(output.str(), want, "ended standard input translates to nothing");
+  }
+}

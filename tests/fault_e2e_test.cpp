@@ -1,0 +1,301 @@
+// The built binary against real faults: targets that cannot be written,
+// inputs that cannot be read or end at once, outputs that fail or go away.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace kez::test {
+namespace {
+
+const std::string kLng = "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n";
+const std::string kSep = "\n------------\n";
+const std::string kHead = kSep + "reading default dictionary, kez.lng\n2 words read\n";
+/// A path to /dev/full from any scratch directory, through "../" components
+/// (language-file names are taken relative to the current directory).
+const std::string kFull = "../../../../../../../../../../../../dev/full";
+
+/// The replies of an interactive session: what follows each prompt.
+std::vector<std::string> replies(const std::string& out) {
+  std::vector<std::string> parts;
+  std::size_t at = out.find("\n? ");
+  while (at != std::string::npos) {
+    const std::size_t next = out.find("\n? ", at + 3);
+    parts.push_back(out.substr(at + 3, next == std::string::npos ? next : next - at - 3));
+    at = next;
+  }
+  return parts;
+}
+
+class FaultE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("kez.lng", kLng);
+    dir.write("in", "hello friend\n");
+    ::mkdir(dir.file("adir").c_str(), 0755);
+  }
+  /// Runs an interactive session with `text` on standard input.
+  Result session(const std::string& text) {
+    Stdin in;
+    in.text = text;
+    return run_kez(dir.path(), {}, in);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(FaultE2eTest, LanguageFileTargetsThatCannotBeWritten) {
+  struct Case {
+    std::string name;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {kFull, "0 words written"},              // a device that is always full
+      {"adir", "0 words written"},             // a directory
+      {"no/such/dir.lng", "0 words written"},  // a directory that does not exist
+  };
+  for (const Case& c : cases) {
+    Result r = session(">" + c.name + "\n");
+    const std::vector<std::string> got = replies(r.out);
+    ASSERT_EQ(got.size(), 2u) << c.name;
+    EXPECT_EQ(got[0], "\n\tWriting \"" + c.name + "\" for language. " + c.reply + "\n\n")
+        << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "in", "kez.lng"})) << c.name;
+    EXPECT_EQ(dir.read("kez.lng"), kLng);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("adir")));
+}
+
+TEST_F(FaultE2eTest, ScratchFileThatIsADirectory) {
+  ::mkdir(dir.file("temp.lng").c_str(), 0755);
+  Result r = session("+sun tor\nsun\n");
+  const std::vector<std::string> got = replies(r.out);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0],
+            "\nadded sun/tor - dictionary now has 3 words\n\n"
+            "\twarning - temp.lng not written\n\n");
+  EXPECT_EQ(got[1], "\t>> tor \n") << "the pair is in the table all the same";
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "in", "kez.lng", "temp.lng"}));
+}
+
+/// Opens the FIFO `path` for writing and closes it at once, as soon as a
+/// reader opens it; `release` frees it if no reader ever came.
+class QuickWriter {
+ public:
+  explicit QuickWriter(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          int fd = ::open(path_.c_str(), O_WRONLY);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~QuickWriter() { release(); }
+  void release() {
+    if (!thread_.joinable()) return;
+    // A reader of our own lets a writer still waiting in open go on.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    thread_.join();
+    if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  std::string path_;
+  std::thread thread_;
+};
+
+TEST_F(FaultE2eTest, InputsThatCannotBeReadOrEndAtOnce) {
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // empty: an interactive session
+    std::string input;              // its standard input
+    bool stdin_from_fifo;
+    std::string want;  // the whole output of a run, or the first reply of a session
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"-f fifo",
+       {"-q", "-f", "fifo", "hello"},
+       "",
+       false,
+       kHead + "\n--read 0 words from fifo ----------\n[hello] " + kSep,
+       0},
+      {"-i fifo", {"-q", "-i", "fifo"}, "", false, kHead + "\n" + kSep, 0},
+      {"-i - from fifo", {"-q", "-i", "-"}, "", true, kHead + "\n" + kSep, 0},
+      {"<fifo",
+       {},
+       "<fifo\nhello\n",
+       false,
+       "\n\tREADING \"fifo\" for language. 0 words read\n\n",
+       0},
+      {"<adir",
+       {},
+       "<adir\nhello\n",
+       false,
+       "\n\tREADING \"adir\" for language. 0 words read\n\n",
+       0},
+      {"session from fifo", {}, "", true, "", 0},
+  };
+  for (const Case& c : cases) {
+    QuickWriter writer(dir.file("fifo"));
+    Stdin in;
+    in.text = c.input;
+    if (c.stdin_from_fifo) in.from_path = dir.file("fifo");
+    Result r = run_kez(dir.path(), c.args, in);
+    writer.release();
+    if (c.args.empty()) {
+      const std::vector<std::string> got = replies(r.out);
+      ASSERT_FALSE(got.empty()) << c.name;
+      if (c.want.empty()) {
+        EXPECT_EQ(got.size(), 1u) << c.name << ": the session ends at its first prompt";
+      } else {
+        EXPECT_EQ(got[0], c.want) << c.name;
+        ASSERT_EQ(got.size(), 3u) << c.name;
+        EXPECT_EQ(got[1], "\t>> [hello] \n") << c.name;
+      }
+    } else {
+      EXPECT_EQ(r.out, c.want) << c.name;
+    }
+    EXPECT_EQ(r.status, c.status) << c.name;
+  }
+}
+
+TEST_F(FaultE2eTest, OutputFilesThatCannotBeOpened) {
+  for (const std::string name : {"adir", "no/such/out"}) {
+    Result r = run_kez(dir.path(), {"-q", "-o", name, "-i", "in"});
+    EXPECT_EQ(r.out,
+              kHead + "error - OUTPUT: " + name + " not opened\nneke zaka \n\n" + kSep)
+        << name;
+    EXPECT_EQ(r.status, 1) << name;
+  }
+}
+
+TEST_F(FaultE2eTest, StandardOutputThatIsFull) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const std::vector<Case> cases = {
+      {"words", {"-q", "hello"}, ""},
+      {"a file translated", {"-q", "-i", "in"}, ""},
+      {"standard input translated", {"-q", "-i", "-"}, "hello\n"},
+      {"a session", {}, "hello\n=\n"},
+  };
+  for (const Case& c : cases) {
+    Stdin in;
+    in.text = c.input;
+    Result r = run_kez(dir.path(), c.args, in, "/dev/full");
+    EXPECT_EQ(r.err, "error - OUTPUT: standard output not written\n") << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+  }
+}
+
+/// How a run whose standard output is a pipe closed early went.
+struct Cut {
+  int status = -1;       ///< exit status, or 128 + signal
+  std::size_t fed = 0;   ///< bytes written to its standard input
+  bool stopped = false;  ///< it stopped reading (its input pipe broke)
+};
+
+/// Runs kez in `dir` with `args`, its SIGPIPE ignored or not; reads one byte
+/// of its standard output and closes the pipe; then feeds its standard input
+/// with "hello friend\n" lines until it stops reading or `limit` bytes went.
+Cut run_cut_short(const std::string& dir, const std::vector<std::string>& args,
+                  bool ignore_sigpipe, std::size_t limit) {
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 2);
+      ::close(null);
+    }
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    std::vector<char*> argv = {const_cast<char*>(KEZ_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KEZ_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::signal(SIGPIPE, SIG_IGN);  // a write to a stopped kez must fail, not kill us
+  Cut cut;
+  // The first line lets it write; the pipe goes once one byte is read.
+  const std::string line = "hello friend\n";
+  if (::write(in[1], line.data(), line.size()) > 0) cut.fed += line.size();
+  char byte;
+  while (::read(out[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::close(out[0]);
+  std::string block;
+  while (block.size() < (1u << 16)) block += line;
+  while (cut.fed < limit) {
+    ssize_t w = ::write(in[1], block.data(), block.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      cut.stopped = true;
+      break;
+    }
+    cut.fed += static_cast<std::size_t>(w);
+  }
+  ::close(in[1]);
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  cut.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return cut;
+}
+
+TEST_F(FaultE2eTest, StandardOutputPipeClosedEarly) {
+  std::string big;
+  while (big.size() < (4u << 20)) big += "hello friend\n";
+  dir.write("big", big);
+  // Far more than a run that stops at its first failed write takes in, far
+  // less than one that goes on reading would take long to go through.
+  const std::size_t limit = 64u << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool reads_stdin;
+  };
+  const std::vector<Case> cases = {
+      {"a file translated", {"-q", "-i", "big"}, false},
+      {"standard input translated", {"-q", "-i", "-"}, true},
+      {"a session", {}, true},
+  };
+  for (const Case& c : cases) {
+    for (bool ignored : {false, true}) {
+      const std::string what =
+          std::string(c.name) + (ignored ? ", SIGPIPE ignored" : ", SIGPIPE default");
+      Cut cut = run_cut_short(dir.path(), c.args, ignored, c.reads_stdin ? limit : 0);
+      if (c.reads_stdin) {
+        EXPECT_TRUE(cut.stopped) << what << ": took " << cut.fed << " bytes";
+      }
+      if (ignored) {
+        EXPECT_EQ(cut.status, 1) << what;
+      } else {
+        EXPECT_TRUE(cut.status == 128 + SIGPIPE || cut.status == 1)
+            << what << ": status " << cut.status;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kez::test

@@ -1,0 +1,81 @@
+// Stream translation at the edges that fuzzing found: a long word arriving
+// in small pieces, and every entry of the table of finished translations,
+// the last one included, giving its text.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "cli/stream.h"
+#include "core/dictionary.h"
+#include "core/settings.h"
+
+namespace kez {
+namespace {
+
+/// Hands out a text `piece` bytes at a time, as a pipe fed slowly does.
+class SlowBuf : public std::streambuf {
+ public:
+  SlowBuf(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (at_ == text_.size()) return traits_type::eof();
+    const std::size_t n = std::min(piece_, text_.size() - at_);
+    setg(text_.data() + at_, text_.data() + at_, text_.data() + at_ + n);
+    at_ += n;
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  std::size_t at_ = 0;
+};
+
+/// The stream translation of `text`, read `piece` bytes at a time.
+std::string translate(const Dictionary& dict, const std::string& text, std::size_t piece,
+                      int mode = kAutomatic, int CASE = 1) {
+  SlowBuf buf(text, piece);
+  std::istream in(&buf);
+  std::ostringstream out;
+  StreamEnds ends(in, out);
+  ends.transtream(dict, mode, CASE);
+  EXPECT_FALSE(ends.failed());
+  return out.str();
+}
+
+// Each piece of a word that goes on must not cost the length of the word so
+// far: an 8 MB word in 64-byte pieces is read in a moment, not in minutes.
+TEST(FaultStreamTest, LongWordInSmallPieces) {
+  Dictionary dict;
+  const std::string word(8u << 20, 'q');
+  dict.append(word, "found");
+  EXPECT_EQ(translate(dict, "a " + word + " b\n", 64), "[a] found [b] \n\n");
+}
+
+// The fast path copies 16 bytes of a finished text kept in its entry; the
+// last entry of the table must allow that as much as any other.
+TEST(FaultStreamTest, EveryEntryOfTheTableGivesItsText) {
+  for (int pairs = 1; pairs <= 64; ++pairs) {
+    Dictionary dict;
+    std::string text, want;
+    for (int i = 0; i < pairs; ++i) {
+      const std::string eng = "w" +
+                              std::string(1 + i % 7, static_cast<char>('a' + i % 26)) +
+                              static_cast<char>('a' + i / 26);
+      dict.append(eng, "g" + std::to_string(i));
+      text += eng + " ";
+    }
+    for (int i = 0; i < pairs; ++i) want += "g" + std::to_string(i) + " ";
+    for (int mode : {kEnglishInput, kAutomatic}) {
+      EXPECT_EQ(translate(dict, text + "\n", text.size() + 1, mode), want + "\n\n")
+          << pairs << " pairs, mode " << mode;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kez
