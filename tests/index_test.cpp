@@ -116,7 +116,8 @@ TEST(TranslationTableTest, AnswersAsTheLookupDoes) {
           if (e) {
             ASSERT_EQ(std::string(table.text(*e)), want) << w << " mode " << mode;
           } else {
-            ASSERT_EQ(want, test::bracketed(w) + " ") << w << " mode " << mode << " CASE " << CASE;
+            ASSERT_EQ(want, test::bracketed(w) + " ")
+                << w << " mode " << mode << " CASE " << CASE;
           }
         }
       }
