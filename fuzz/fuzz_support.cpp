@@ -156,7 +156,10 @@ std::string plain_trans(const std::vector<PlainPair>& table, std::string_view wo
     const int g = plain_slot(table, false, word, fold);
     if (g >= 0) return table[static_cast<std::size_t>(g)].eng;
   }
-  return "[" + std::string(word) + "]";
+  std::string missed(1, '[');
+  missed.append(word);
+  missed.push_back(']');
+  return missed;
 }
 
 std::string escaped(std::string_view text) {

@@ -63,13 +63,15 @@ TEST(FaultStreamTest, EveryEntryOfTheTableGivesItsText) {
     Dictionary dict;
     std::string text, want;
     for (int i = 0; i < pairs; ++i) {
-      const std::string eng = "w" +
-                              std::string(1 + i % 7, static_cast<char>('a' + i % 26)) +
-                              static_cast<char>('a' + i / 26);
-      dict.append(eng, "g" + std::to_string(i));
-      text += eng + " ";
+      std::string eng(1, 'w');
+      eng.append(1 + i % 7, static_cast<char>('a' + i % 26));
+      eng.push_back(static_cast<char>('a' + i / 26));
+      std::string gal(1, 'g');
+      gal += std::to_string(i);
+      dict.append(eng, gal);
+      text.append(eng).push_back(' ');
+      want.append(gal).push_back(' ');
     }
-    for (int i = 0; i < pairs; ++i) want += "g" + std::to_string(i) + " ";
     for (int mode : {kEnglishInput, kAutomatic}) {
       EXPECT_EQ(translate(dict, text + "\n", text.size() + 1, mode), want + "\n\n")
           << pairs << " pairs, mode " << mode;

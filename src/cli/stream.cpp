@@ -17,7 +17,7 @@ namespace kez {
 namespace {
 
 /// Input is read, and output handed on, in pieces of about this size.
-constexpr std::size_t kChunk = 128 * 1024;
+constexpr std::size_t kChunk = 64 * 1024;
 /// Readable bytes kept after the input, and before it, for the word
 /// scanner's wide loads.
 constexpr std::size_t kPadding = 64;
