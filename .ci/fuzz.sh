@@ -16,16 +16,8 @@ seconds=${FUZZ_SECONDS:-60}
 read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdline}"
 
 # clang and its sanitizer and fuzzer runtimes.
-missing=()
-for pkg in clang libclang-rt-14-dev; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+source .ci/packages.sh
+install_missing clang libclang-rt-14-dev
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target kez_fuzzers

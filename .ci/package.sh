@@ -9,17 +9,8 @@ cd "$(dirname "$0")/.."
 
 # dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
 # pkg-config give the package its line editor.
-packages=(dpkg-dev libedit-dev pkg-config file)
-missing=()
-for pkg in "${packages[@]}"; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+source .ci/packages.sh
+install_missing dpkg-dev libedit-dev pkg-config file
 
 build=build/package
 version=$(sed -n 's/^project(kez VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

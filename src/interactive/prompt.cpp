@@ -93,22 +93,26 @@ std::string toggle_case(Session& s, std::string_view) {
   return text;
 }
 
+/// The report of a load or a write: "\n\t<verb> \"<name>\" for language."
+/// and " <count> words <done>\n\n".
+std::string file_report(std::string_view verb, std::string_view name, int count,
+                        std::string_view done) {
+  std::string text = "\n\t";
+  text.append(verb).append(" \"").append(name).append("\" for language. ");
+  text.append(std::to_string(count)).append(" words ").append(done).append("\n\n");
+  return text;
+}
+
 /// "<name": the name is the rest of the line, leading spaces and all.
 std::string load(Session& s, std::string_view line) {
   std::string_view name = line.substr(1);
-  std::string text = "\n\tREADING \"";
-  text.append(name).append("\" for language.");
-  int count = read_dict(s.dict, name).count;
-  return text + " " + std::to_string(count) + " words read\n\n";
+  return file_report("READING", name, read_dict(s.dict, name).count, "read");
 }
 
 /// ">name": the name is the rest of the line, leading spaces and all.
 std::string write(Session& s, std::string_view line) {
   std::string_view name = line.substr(1);
-  std::string text = "\n\tWriting \"";
-  text.append(name).append("\" for language.");
-  int count = write_dict(s.dict, name).count;
-  return text + " " + std::to_string(count) + " words written\n\n";
+  return file_report("Writing", name, write_dict(s.dict, name).count, "written");
 }
 
 /// Steps the mode along its cycle: galactic, automatic, English, galactic.
