@@ -16,6 +16,7 @@ seconds=${FUZZ_SECONDS:-60}
 read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdline}"
 
 # clang and its sanitizer and fuzzer runtimes.
+# shellcheck source=.ci/packages.sh
 source .ci/packages.sh
 install_missing clang libclang-rt-14-dev
 

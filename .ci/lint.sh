@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# shellcheck source=.ci/packages.sh
 source .ci/packages.sh
 install_missing mandoc clang clang-tidy libedit-dev pkg-config
 
@@ -39,7 +40,7 @@ for script in "${scripts[@]}"; do
   bash -n "$script" || status=1
 done
 if command -v shellcheck >/dev/null; then
-  shellcheck .ci/lint.sh .ci/package.sh completion/kez.bash || status=1
+  shellcheck -x .ci/run .ci/packages.sh .ci/lint.sh .ci/package.sh .ci/fuzz.sh completion/kez.bash || status=1
 fi
 
 exit "$status"

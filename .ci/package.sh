@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 
 # dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
 # pkg-config give the package its line editor.
+# shellcheck source=.ci/packages.sh
 source .ci/packages.sh
 install_missing dpkg-dev libedit-dev pkg-config file
 

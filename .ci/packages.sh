@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the CI scripts: install_missing PACKAGE... installs, with
 # apt-get, those of the Debian packages that are not installed yet.
 install_missing() {
