@@ -112,9 +112,8 @@ std::size_t StreamEnds::fill(std::size_t keep) {
     return 0;
   }
   // Ctrl-Z ends the text: keep what stands before it and read no further.
-  if (const void* z = std::memchr(in_.data() + kFront + keep, kEndOfText, n)) {
-    n = static_cast<std::size_t>(static_cast<const char*>(z) -
-                                 (in_.data() + kFront + keep));
+  if (const void* z = std::memchr(dst, kEndOfText, n)) {
+    n = static_cast<std::size_t>(static_cast<const char*>(z) - dst);
     input_ended_ = true;
   }
   return n;

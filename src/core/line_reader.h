@@ -38,9 +38,6 @@ class LineReader {
 
   /// True once the text has ended (end of file, Ctrl-Z or read error).
   bool at_end() const { return end_ && pos_ == len_; }
-  /// True when bytes already read wait to be returned, so the next line
-  /// starts without a read that might block.
-  bool buffered() const { return pos_ < len_; }
   /// True when a read error ended the text.
   bool error() const { return error_; }
 

@@ -100,8 +100,6 @@ class WordIndex {
   template <class TextOf>
   const Entry* find(std::string_view word, std::uint64_t hash, bool fold,
                     TextOf&& text_of) const;
-  /// The number of distinct keys.
-  std::size_t size() const { return size_; }
   /// True when `extra` more keys would fill the table beyond half.
   bool needs_growth(std::size_t extra) const {
     return (size_ + extra) * 2 > entries_.size();
