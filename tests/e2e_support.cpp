@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@
 namespace kez::test {
 
 Result run_kez(const std::string& dir, const std::vector<std::string>& args,
-               const Stdin& input, const std::string& stdout_path) {
+               const Stdin& input, const std::string& stdout_path,
+               const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe))
     throw std::runtime_error("pipe failed");
@@ -26,6 +28,10 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (options.memory_limit) {
+      const rlimit limit{options.memory_limit, options.memory_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+    }
     if (input.closed) {
       ::close(0);
     } else if (!input.from_path.empty()) {
@@ -39,7 +45,8 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
     if (stdout_path == kClosed) {
       ::close(1);
     } else if (!stdout_path.empty()) {
-      int fd = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int mode = options.append ? O_APPEND : O_TRUNC;
+      int fd = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | mode, 0666);
       if (fd < 0) ::_exit(127);
       ::dup2(fd, 1);
       ::close(fd);
