@@ -8,7 +8,9 @@
 # Prints the texts of both columns of the language file "$1" that kez can
 # take as one word (no separators, no tabs), each once.
 _kez_dictionary_words() {
-  local file=./$1 # kez opens language files as "./NAME"
+  # kez opens a language file as NAME when it begins with "/", else as "./NAME"
+  local file=./$1
+  [[ $1 == /* ]] && file=$1
   [[ -f $file && -r $file ]] || return 0
   LC_ALL=C awk -F'"' '
     function offer(text) {

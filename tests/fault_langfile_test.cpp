@@ -1,10 +1,16 @@
 // Language-file writes failing at every step: the old file stays as it was,
-// no temporary file is left behind, and the write reports 0, not ok.
+// no temporary file is left behind, and the write reports 0, not ok. And
+// what a replacement keeps of the old file, where a file is written in
+// place instead, and signals that come during a write.
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +124,183 @@ TEST_F(FaultLangFileTest, DeviceWrittenInPlaceReportsItsFailures) {
     EXPECT_EQ(w.count, 0) << fault.name;
   }
   EXPECT_EQ(write_dict(dict, null).count, 3);
+}
+
+/// The status of `path` (zeros when it has none).
+struct stat status_of(const std::string& path) {
+  struct stat st = {};
+  ::stat(path.c_str(), &st);
+  return st;
+}
+
+/// How a forked child ended: its exit status, or 128 + the signal that
+/// ended it.
+int wait_for(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST_F(FaultLangFileTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const uid_t user = 1234;
+  const gid_t group = 5678;
+  struct Case {
+    const char* name;
+    bool fail_owner, fail_group;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const std::vector<Case> cases = {
+      {"both kept", false, false, user, group, 06755},
+      {"owner lost", true, false, ::geteuid(), group, 02755},
+      {"both lost", true, true, ::geteuid(), ::getegid(), 0755},
+  };
+  for (const Case& c : cases) {
+    dir.write("theirs.lng", kOld);
+    ASSERT_EQ(::chown("theirs.lng", user, group), 0);
+    ASSERT_EQ(::chmod("theirs.lng", 06755), 0);  // after the chown, which clears it
+    WriteFaults faults;
+    faults.fail_owner = c.fail_owner;
+    faults.fail_group = c.fail_group;
+    EXPECT_EQ(write_dict(dict, "theirs.lng", faults).count, 3) << c.name;
+    EXPECT_EQ(dir.read("theirs.lng"), kNew) << c.name;
+    const struct stat st = status_of("theirs.lng");
+    EXPECT_EQ(st.st_uid, c.uid) << c.name;
+    EXPECT_EQ(st.st_gid, c.gid) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+  }
+}
+
+TEST_F(FaultLangFileTest, FileWithOtherLinksIsWrittenInPlace) {
+  dir.write("keep.lng", kOld + kOld + kOld + kOld);  // longer than the new text
+  ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
+  const ino_t inode = status_of("keep.lng").st_ino;
+  EXPECT_EQ(write_dict(dict, "keep.lng").count, 3);
+  EXPECT_EQ(dir.read("keep.lng"), kNew);
+  EXPECT_EQ(dir.read("other.lng"), kNew);
+  EXPECT_EQ(status_of("keep.lng").st_ino, inode);
+  EXPECT_EQ(status_of("keep.lng").st_nlink, 2u);
+  EXPECT_EQ(mode_of("keep.lng"), 0640u);
+  // The same through a symbolic link to a file with two names.
+  ASSERT_EQ(::link("sub/real.lng", "sub/again.lng"), 0);
+  EXPECT_EQ(write_dict(dict, "link.lng").count, 3);
+  EXPECT_EQ(dir.read("sub/again.lng"), kNew);
+  EXPECT_EQ(dir.list(),
+            (std::vector<std::string>{"keep.lng", "link.lng", "other.lng", "sub"}));
+
+  // A failed write in place is reported as any other.
+  for (const Fault& fault : every_step()) {
+    if (fault.faults.fail_mode || fault.faults.fail_rename) continue;  // replacing only
+    FileCount w = write_dict(dict, "keep.lng", fault.faults);
+    EXPECT_FALSE(w.ok) << fault.name;
+    EXPECT_EQ(w.count, 0) << fault.name;
+  }
+  EXPECT_EQ(status_of("keep.lng").st_ino, inode);
+  EXPECT_EQ(dir.list(),
+            (std::vector<std::string>{"keep.lng", "link.lng", "other.lng", "sub"}));
+}
+
+/// Runs `body` as a user without privileges, in a child process, and returns
+/// its exit status: as "nobody" when running as root, as the user itself
+/// otherwise. 77 when it cannot be arranged.
+template <class Body>
+int as_unprivileged(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                             ::setuid(65534) != 0 || ::setuid(0) == 0))
+      ::_exit(77);
+    ::_exit(body());
+  }
+  return wait_for(pid);
+}
+
+TEST_F(FaultLangFileTest, UnwritableDirectoryOrFile) {
+  const bool root = ::geteuid() == 0;
+  const uid_t uid = root ? 65534 : ::geteuid();
+  const gid_t gid = root ? 65534 : ::getegid();
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  // A file of the user's own in a directory that takes no new files.
+  ::mkdir("locked", 0755);
+  dir.write("locked/own.lng", kOld + kOld + kOld + kOld);
+  ASSERT_EQ(::chown("locked/own.lng", uid, gid), 0);
+  ASSERT_EQ(::chmod("locked", 0555), 0);
+  // A file that the user may not write, in a directory open to all.
+  ::mkdir("open", 0777);
+  ASSERT_EQ(::chmod("open", 0777), 0);
+  dir.write("open/theirs.lng", kOld);
+  if (!root) {
+    ASSERT_EQ(::chmod("open/theirs.lng", 0444), 0);
+  }
+  const ino_t inode = status_of("locked/own.lng").st_ino;
+
+  const int status = as_unprivileged([&] {
+    FileCount own = write_dict(dict, "locked/own.lng");
+    FileCount theirs = write_dict(dict, "open/theirs.lng");
+    FileCount fresh = write_dict(dict, "locked/new.lng");
+    return (own.ok && own.count == 3 ? 0 : 1) |
+           (!theirs.ok && theirs.count == 0 ? 0 : 2) |
+           (!fresh.ok && fresh.count == 0 ? 0 : 4);
+  });
+  if (status == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.read("locked/own.lng"), kNew) << "written in place";
+  EXPECT_EQ(status_of("locked/own.lng").st_ino, inode);
+  EXPECT_EQ(status_of("locked/own.lng").st_uid, uid);
+  EXPECT_EQ(dir.read("open/theirs.lng"), kOld) << "not written";
+  std::vector<std::string> left;
+  for (const char* sub : {"locked", "open"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(sub))
+      left.push_back(entry.path().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"locked/own.lng", "open/theirs.lng"}));
+}
+
+TEST_F(FaultLangFileTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess) {
+  const std::vector<std::string> before = state();
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        WriteFaults faults;
+        faults.signal = signo;
+        faults.signal_after_bytes = 17;
+        write_dict(dict, target, faults);
+        ::_exit(0);
+      }
+      EXPECT_EQ(wait_for(pid), 128 + signo) << signo << " " << target;
+      EXPECT_EQ(state(), before) << signo << " " << target;
+    }
+  }
+}
+
+extern "C" void count_signal(int) {}
+
+TEST_F(FaultLangFileTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGHUP, SIG_IGN);  // as under nohup
+    ::signal(SIGINT, count_signal);
+    ::signal(SIGTERM, SIG_DFL);
+    WriteFaults faults;
+    faults.signal = SIGHUP;
+    faults.signal_after_bytes = 17;
+    const bool written = write_dict(dict, "keep.lng", faults).count == 3;
+    struct sigaction hup, intr, term;
+    ::sigaction(SIGHUP, nullptr, &hup);
+    ::sigaction(SIGINT, nullptr, &intr);
+    ::sigaction(SIGTERM, nullptr, &term);
+    ::_exit((written ? 0 : 1) | (hup.sa_handler == SIG_IGN ? 0 : 2) |
+            (intr.sa_handler == count_signal ? 0 : 4) |
+            (term.sa_handler == SIG_DFL ? 0 : 8));
+  }
+  EXPECT_EQ(wait_for(pid), 0);
+  EXPECT_EQ(dir.read("keep.lng"), kNew);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"keep.lng", "link.lng", "sub"}));
 }
 
 // The system would take a NUL byte for the end of the name, and so open

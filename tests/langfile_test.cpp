@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,32 @@ TEST_F(LangFileTest, UnreadableFilesEmptyTheTable) {
   }
 }
 
-TEST_F(LangFileTest, LoadStopsAtTheCap) {
-  std::string text;
-  for (int i = 0; i < Dictionary::kMaxPairs + 5; ++i)
-    text += "\"e" + std::to_string(i) + "\", \"g\"\n";
-  dir.write("big.lng", text);
-  EXPECT_EQ(read_dict(dict, "big.lng").count, Dictionary::kMaxPairs);
-  EXPECT_EQ(dict.voc().back().eng, "e7999");
+TEST_F(LangFileTest, LoadStopsAtTheCapAndTellsWhetherAPairWasLeft) {
+  std::string full;
+  for (int i = 0; i < Dictionary::kMaxPairs; ++i)
+    full += "\"e" + std::to_string(i) + "\", \"g\"\n";
+  struct Case {
+    const char* name;
+    std::string rest;
+    bool truncated;
+  };
+  const std::vector<Case> cases = {
+      {"exactly full", "", false},
+      {"lines without a pair", "\n\"one\" quote pair\njunk\n\"\"\"", false},
+      {"one more pair", "\"extra\", \"x\"\n", true},
+      {"a pair after junk", "junk\n\n\"a\", \"b\"", true},
+      {"many more", full, true},
+  };
+  for (const Case& c : cases) {
+    dir.write("big.lng", full + c.rest);
+    FileCount r = read_dict(dict, "big.lng");
+    EXPECT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(r.count, Dictionary::kMaxPairs) << c.name;
+    EXPECT_EQ(r.truncated, c.truncated) << c.name;
+    EXPECT_EQ(dict.voc().back().eng, "e7999") << c.name;
+  }
+  dir.write("small.lng", "\"a\", \"b\"\n");
+  EXPECT_FALSE(read_dict(dict, "small.lng").truncated);
 }
 
 TEST_F(LangFileTest, SecondLoadReplacesTheFirst) {
@@ -172,24 +192,46 @@ TEST_F(LangFileTest, NewFileGetsTheCreationMode) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST_F(LangFileTest, FailedWritesReportZeroAndKeepTheOldFile) {
+TEST_F(LangFileTest, FailedWritesReportZero) {
   dict.append("a", "b");
   ::mkdir("adir", 0755);
-  ::mkdir("locked", 0755);
-  dir.write("locked/old.lng", "precious\n");
-  ::chmod("locked", 0555);
-  const bool root = ::geteuid() == 0;  // root writes into read-only directories
-  std::vector<std::string> names = {"", "adir", "no/such/dir.lng",
-                                    "../../../../../../../../../../../dev/full"};
-  if (!root) names.push_back("locked/old.lng");
-  for (const std::string& name : names) {
+  for (const std::string name :
+       {"", "adir", "no/such/dir.lng", "../../../../../../../../../../../dev/full",
+        "/dev/full", "/no/such/dir.lng"}) {
     FileCount w = write_dict(dict, name);
     EXPECT_FALSE(w.ok) << name;
     EXPECT_EQ(w.count, 0) << name;
   }
-  ::chmod("locked", 0755);
-  EXPECT_EQ(dir.read("locked/old.lng"), "precious\n");
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "locked"}));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir"}));
+}
+
+TEST(LanguagePathTest, AbsoluteNamesStandOthersAreInTheCurrentDirectory) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"kez.lng", "./kez.lng"},
+      {"a/b.lng", "./a/b.lng"},
+      {"../b.lng", "./../b.lng"},
+      {"", "./"},
+      {" /b.lng", "./ /b.lng"},
+      {"/a/b.lng", "/a/b.lng"},
+      {"/", "/"},
+      {"//b.lng", "//b.lng"},
+  };
+  for (const auto& [name, path] : cases) EXPECT_EQ(language_path(name), path) << name;
+}
+
+TEST_F(LangFileTest, AbsoluteNameReadsAndWritesTheFileItNames) {
+  const std::string name = std::filesystem::current_path().string() + "/abs.lng";
+  dict.append("a", "b");
+  FileCount w = write_dict(dict, name);
+  EXPECT_TRUE(w.ok);
+  EXPECT_EQ(w.count, 1);
+  EXPECT_EQ(dir.read("abs.lng"), "\"a\", \"b\"\n");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"abs.lng"});
+  Dictionary back;
+  FileCount r = read_dict(back, name);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(back.curfile(), name);
 }
 
 TEST_F(LangFileTest, NonRegularTargetIsWrittenInPlace) {
@@ -202,6 +244,7 @@ TEST_F(LangFileTest, NonRegularTargetIsWrittenInPlace) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(dir.read("real.lng"), "\"a\", \"b\"\n");
   EXPECT_EQ(write_dict(dict, "../../../../../../../../../../../dev/null").count, 1);
+  EXPECT_EQ(write_dict(dict, "/dev/null").count, 1);
 }
 
 }  // namespace

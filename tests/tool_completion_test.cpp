@@ -1,7 +1,10 @@
 // Tab completion at the prompt: star commands, file names, dictionary words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,9 +102,50 @@ TEST_F(CompletionTest, FileNamesInTheCurrentDirectory) {
   EXPECT_EQ(complete("< k", dict, 1).choices, Choices{});
   // File names keep their case whatever the case setting.
   EXPECT_EQ(complete("<K", dict, 0).choices, Choices{});
-  // Like the language file commands, names are taken in the current
-  // directory, even one that begins with "/".
-  EXPECT_EQ(complete("</su", dict, 1).insert, "b/");
+}
+
+// What is offered is what the language file commands open: a name that
+// begins with "/" from the root, any other in the current directory.
+TEST_F(CompletionTest, FileNamesAsTheLanguageFileCommandsOpenThem) {
+  test::InScratchDir dir;
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/vulcan.lng", "");
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(complete("<" + here + "/su", dict, 1).insert, "b/");
+  EXPECT_EQ(complete(">" + here + "/sub/v", dict, 1).insert, "ulcan.lng");
+  EXPECT_EQ(complete("<./su", dict, 1).insert, "b/");
+  EXPECT_EQ(
+      complete("<../" + std::filesystem::path(here).filename().string() + "/su", dict, 1)
+          .insert,
+      "b/");
+  // "/" is the root directory, not the current one.
+  const std::string top =
+      "/" + std::next(std::filesystem::path(here).begin())->string() + "/";
+  const Choices root = complete("</", dict, 1).choices;
+  EXPECT_NE(std::find(root.begin(), root.end(), top), root.end()) << top;
+  EXPECT_EQ(std::find(root.begin(), root.end(), "/sub/"), root.end());
+}
+
+// The shell's completion after "-f" reads the words of the language file
+// that kez would load, by the same rule.
+TEST(ShellCompletionTest, WordsOfTheLanguageFileThatMinusFNames) {
+  const std::filesystem::path script =
+      std::filesystem::path(KEZ_MAN_PAGE).parent_path().parent_path() / "completion" /
+      "kez.bash";
+  if (std::system("bash -c true") != 0) GTEST_SKIP() << "no bash";
+  test::InScratchDir dir;
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/vulcan.lng", "\"hello\", \"neke\"\n\"help\", \"nemu\"\n");
+  const std::string here = std::filesystem::current_path().string();
+  for (const std::string& name :
+       {here + "/sub/vulcan.lng", std::string("sub/vulcan.lng")}) {
+    const std::string command = "bash -c 'source \"" + script.string() +
+                                "\"; COMP_WORDS=(kez -f \"" + name +
+                                "\" he); COMP_CWORD=3; _kez; "
+                                "printf \"%s\\n\" \"${COMPREPLY[@]}\"' > offered 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("offered");
+    EXPECT_EQ(dir.read("offered"), "hello\nhelp\n") << name;
+  }
 }
 
 }  // namespace

@@ -1,100 +1,48 @@
 #include "core/langfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
+#include <new>
 
 #include "core/line_reader.h"
 
 namespace kez {
 namespace {
 
-/// Fails the current step as its system call would have, with `error`.
-bool forced_failure(int error) {
-  errno = error;
-  return false;
-}
-
-/// Writes all of `data` to `fd`, retrying short writes. False on any error.
-bool write_all(int fd, std::string_view data, const WriteFaults& faults) {
-  std::size_t allowed = faults.fail_after_bytes;
-  while (!data.empty()) {
-    if (allowed == 0) return forced_failure(ENOSPC);
-    const std::size_t n_try = data.size() < allowed ? data.size() : allowed;
-    ssize_t n = ::write(fd, data.data(), n_try);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-    allowed -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-/// Writes `data` to the file `fd` and closes it. False when anything failed;
-/// the descriptor is closed either way.
-bool write_and_close(int fd, std::string_view data, bool sync,
-                     const WriteFaults& faults) {
-  bool ok = write_all(fd, data, faults);
-  if (ok && sync && (faults.fail_sync || ::fsync(fd) != 0)) ok = false;
-  if (::close(fd) != 0 || faults.fail_close) ok = false;
-  return ok;
-}
-
-/// The file mode a plain create gives: 0666 less the umask.
-mode_t creation_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-/// Replaces the regular file (or the missing file) `path` by one holding
-/// `data`: a temporary file in the same directory, renamed over the target
-/// once written and closed, removed on any failure.
-bool replace_file(const std::string& path, std::string_view data, const struct stat* old,
-                  const WriteFaults& faults) {
-  if (faults.fail_create) return forced_failure(ENOSPC);
-  std::string temp = path.substr(0, path.rfind('/') + 1) + ".kez-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  mode_t mode = old ? (old->st_mode & 07777) : creation_mode();
-  bool ok = !faults.fail_mode && ::fchmod(fd, mode) == 0;
-  ok = write_and_close(fd, ok ? data : std::string_view(), true, faults) && ok;
-  if (ok && (faults.fail_rename || ::rename(temp.c_str(), path.c_str()) != 0)) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
-/// The path of the file that `path` names once every symbolic link is
-/// followed, in `real`. False when it cannot be found.
-bool resolve(const std::string& path, std::string& real) {
-  std::unique_ptr<char, decltype(&std::free)> got(::realpath(path.c_str(), nullptr),
-                                                  &std::free);
-  if (!got) return false;
-  real = got.get();
-  return true;
-}
-
-/// Writes `data` into the existing file `path` that is not a regular one (a
-/// device, a FIFO, a link that names no file yet), truncating it.
-bool write_in_place(const std::string& path, std::string_view data,
-                    const WriteFaults& faults) {
-  if (faults.fail_create) return forced_failure(ENOSPC);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  return write_and_close(fd, data, false, faults);
+/// Passes the pieces of the line that stores `pair`, in order, to `put`.
+template <class Put>
+void for_each_piece(const vocent& pair, Put put) {
+  put("\"");
+  put(pair.eng);
+  put("\", \"");
+  put(pair.gal);
+  put("\"\n");
 }
 
 /// False for a name that no file can have: one holding a NUL byte, which the
 /// system would take for its end and so open some other file.
 bool nameable(std::string_view name) {
   return name.find('\0') == std::string_view::npos;
+}
+
+/// Loads the pairs of the open file `file` into the emptied table `dict`.
+FileCount read_pairs(Dictionary& dict, std::filebuf& file) {
+  LineReader reader(file);
+  dict.reserve(Dictionary::kMaxPairs);  // address space only, until used
+  std::string_view line;
+  bool truncated = false;
+  while (!truncated && reader.next(line)) {
+    if (auto pair = parse_pair(line)) {
+      if (dict.full())
+        truncated = true;
+      else
+        dict.append(pair->eng, pair->gal);
+    }
+  }
+  if (reader.error()) {
+    dict.clear();
+    return {};
+  }
+  return {dict.wcount(), true, truncated};
 }
 
 }  // namespace
@@ -115,7 +63,7 @@ std::optional<vocent> parse_pair(std::string_view line) {
 }
 
 void append_pair(std::string& out, const vocent& pair) {
-  out.append("\"").append(pair.eng).append("\", \"").append(pair.gal).append("\"\n");
+  for_each_piece(pair, [&](std::string_view piece) { out.append(piece); });
 }
 
 std::string format_pair(const vocent& pair) {
@@ -125,29 +73,25 @@ std::string format_pair(const vocent& pair) {
 }
 
 std::string language_path(std::string_view name) {
+  if (name.starts_with('/')) return std::string(name);
   std::string path = "./";
   path.append(name);
   return path;
 }
 
 FileCount read_dict(Dictionary& dict, std::string_view name) {
-  dict.set_curfile(std::string(name));
-  dict.clear();
-  if (!nameable(name)) return {};
-  std::filebuf file;
-  if (!file.open(language_path(name), std::ios::in | std::ios::binary)) return {};
-  LineReader reader(file);
-  dict.reserve(Dictionary::kMaxPairs);  // address space only, until used
-  std::string_view line;
-  while (!dict.full() && reader.next(line)) {
-    if (auto pair = parse_pair(line))
-      dict.append(std::move(pair->eng), std::move(pair->gal));
-  }
-  if (reader.error()) {
+  try {
+    dict.set_curfile(std::string(name));
     dict.clear();
-    return {};
+    if (!nameable(name)) return {};
+    std::filebuf file;
+    if (!file.open(language_path(name), std::ios::in | std::ios::binary)) return {};
+    return read_pairs(dict, file);
+  } catch (const std::bad_alloc&) {
+    // A line, or the pairs, too big for the memory there is.
+    dict.clear();
+    return {.out_of_memory = true};
   }
-  return {dict.wcount(), true};
 }
 
 FileCount write_dict(const Dictionary& dict, std::string_view name) {
@@ -156,25 +100,20 @@ FileCount write_dict(const Dictionary& dict, std::string_view name) {
 
 FileCount write_dict(const Dictionary& dict, std::string_view name,
                      const WriteFaults& faults) {
-  std::string data;
-  for (const vocent& pair : dict.voc()) append_pair(data, pair);
-
   if (!nameable(name)) return {};
-  std::string path = language_path(name);
-  struct stat st;
-  bool ok;
-  if (::lstat(path.c_str(), &st) != 0) {
-    ok = replace_file(path, data, nullptr, faults);
-  } else if (S_ISREG(st.st_mode)) {
-    ok = replace_file(path, data, &st, faults);
-  } else if (std::string real; S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 &&
-                               S_ISREG(st.st_mode) && resolve(path, real)) {
-    // The file a link names is replaced where it lies; the link stays.
-    ok = replace_file(real, data, &st, faults);
-  } else {
-    ok = write_in_place(path, data, faults);
+  try {
+    const bool ok = write_file(
+        language_path(name),
+        [&](FileSink& sink) {
+          for (const vocent& pair : dict.voc()) {
+            for_each_piece(pair, [&](std::string_view piece) { sink.put(piece); });
+          }
+        },
+        faults);
+    if (!ok) return {};
+  } catch (const std::bad_alloc&) {
+    return {.out_of_memory = true};
   }
-  if (!ok) return {};
   return {dict.wcount(), true};
 }
 

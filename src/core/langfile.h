@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/dictionary.h"
+#include "core/file_write.h"
 
 namespace kez {
 
@@ -20,6 +21,12 @@ inline constexpr std::string_view kTempFile = "temp.lng";
 struct FileCount {
   int count = 0;
   bool ok = false;
+  /// True when the table filled up (`Dictionary::kMaxPairs` pairs) and the
+  /// file held a further pair that was not read.
+  bool truncated = false;
+  /// True when memory ran out (then count 0, not ok): unlike a missing file,
+  /// always a failure.
+  bool out_of_memory = false;
 };
 
 /// The pair a language-file line holds: the text between its first and second
@@ -33,41 +40,35 @@ std::string format_pair(const vocent& pair);
 /// Appends that line to `out`.
 void append_pair(std::string& out, const vocent& pair);
 
-/// The path a language-file name is opened by: "./" followed by the name.
+/// The path a language-file name is opened by, for reading and writing: a
+/// name that begins with "/" as it stands, any other name in the current
+/// directory, that is "./" followed by the name.
 std::string language_path(std::string_view name);
 
-/// Replaces the whole table with the pairs of the language file "./" + `name`.
-/// The name becomes the table's `curfile` and the table is emptied first,
-/// whatever follows. Lines with fewer than four double quotes are skipped;
-/// loading stops at `Dictionary::kMaxPairs` pairs. A file that cannot be
-/// opened or read, and a name holding a NUL byte, leave the table empty:
-/// count 0, not ok.
+/// Replaces the whole table with the pairs of the language file that `name`
+/// names (see `language_path`). The name becomes the table's `curfile` and
+/// the table is emptied first, whatever follows. Lines with fewer than four
+/// double quotes are skipped; loading stops at `Dictionary::kMaxPairs` pairs,
+/// and when a further pair follows in the file the result is `truncated`
+/// (still ok: the pairs read are kept). A file that cannot be opened or
+/// read, a name holding a NUL byte, and a file that memory cannot hold (a
+/// line too long to keep) leave the table empty: count 0, not ok.
 FileCount read_dict(Dictionary& dict, std::string_view name);
 
-/// Failures forced on the steps of a language-file write, for tests: each
-/// step named here fails as if its system call had, and the writer must then
-/// clean up and report as for a real failure. The default forces nothing.
-struct WriteFaults {
-  /// Any write fails once this many bytes of the file have been written.
-  std::size_t fail_after_bytes = static_cast<std::size_t>(-1);
-  bool fail_create = false;  ///< the file (temporary or in place) is not created
-  bool fail_mode = false;    ///< setting the temporary file's permission bits
-  bool fail_sync = false;    ///< flushing the temporary file to the disk
-  bool fail_close = false;   ///< closing the file
-  bool fail_rename = false;  ///< renaming the temporary file over the target
-};
-
-/// Writes every pair of the table, in order, to the language file "./" + `name`.
-/// An existing regular file, or the regular file that a symbolic link names, is
-/// replaced atomically (a temporary file in the same directory is renamed over
-/// it, keeping its permission bits; a link stays a link), so a failure leaves
-/// it as it was; a new file gets the usual creation mode; a target that is not
-/// a regular file (a device, a FIFO) is written in place. Returns the number of
-/// pairs written, or 0 (not ok) when any open, write, close or rename failed,
-/// or the name holds a NUL byte.
+/// Writes every pair of the table, in order, to the language file that
+/// `name` names (see `language_path`), as `write_file` writes a file: an
+/// existing file is replaced keeping its owner, group and permission bits
+/// as far as they can be kept, or written in place when it has other hard
+/// links or its directory takes no new file, and not written at all when
+/// it may not be written; a failure leaves a replaced file as it was, and a
+/// SIGINT, SIGTERM or SIGHUP during a replacement removes the temporary
+/// file before it ends the process. The pairs go out one by one through a buffer of
+/// bounded size, so the write costs little memory beyond the table. Returns the number of
+/// pairs written, or 0 (not ok) when any step failed, memory ran out, or the name holds a
+/// NUL byte.
 FileCount write_dict(const Dictionary& dict, std::string_view name);
 
-/// As `write_dict` above, with the failures that `faults` forces.
+/// As `write_dict` above, with the failures that `faults` forces (for tests).
 FileCount write_dict(const Dictionary& dict, std::string_view name,
                      const WriteFaults& faults);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/langfile.h"
 #include "core/lookup.h"
 
 namespace kez {
@@ -64,8 +65,8 @@ Completion complete_star_command(std::string_view typed, int CASE) {
   return choose(typed, std::move(candidates), "", CASE);
 }
 
-/// Completes a file name as the language file commands take it: relative
-/// to the current directory, whatever it begins with, and with its letter
+/// Completes a file name as the language file commands open it (the
+/// directory it names is the one `language_path` gives), with its letter
 /// case as it stands, since the file system does not fold it.
 Completion complete_file_name(std::string_view name) {
   const std::size_t slash = name.rfind('/');
@@ -74,7 +75,7 @@ Completion complete_file_name(std::string_view name) {
   const std::string_view base = name.substr(dir.size());
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::directory_iterator it(fs::path("./" + std::string(dir)), ec);
+  fs::directory_iterator it(fs::path(language_path(dir)), ec);
   std::vector<std::string> files;
   std::vector<std::string> candidates;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {

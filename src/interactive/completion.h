@@ -20,12 +20,14 @@ struct Completion {
 /// The completion of `before`, the text of the line before the cursor.
 /// A line that begins with "*" and holds no separator after it completes to
 /// a star command; after a leading "<" or ">" the rest of the line is a file
-/// name, completed in the current directory as the language file commands
-/// read it (a directory gets a "/"); anywhere else the word before the
-/// cursor completes to a text of either column of `dict` that has no
-/// separator in it, followed by a space when it is the only one. Letters A
-/// to Z fold when `CASE` is 0, in commands and words but not in file names.
-/// An empty word completes to nothing.
+/// name, completed among the files that the language file commands would
+/// open (see `language_path`: from the root for a name that begins with
+/// "/", in the current directory for any other), and a directory gets a
+/// "/"; anywhere else the word before the cursor completes to a text of
+/// either column of `dict` that has no separator in it, followed by a space
+/// when it is the only one. Letters A to Z fold when `CASE` is 0, in
+/// commands and words but not in file names. An empty word completes to
+/// nothing.
 Completion complete(std::string_view before, const Dictionary& dict, int CASE);
 
 }  // namespace kez
