@@ -60,10 +60,12 @@ KEZ_FUZZ_TARGET(cmdline) {
     RunDir::write("in.txt", "hello friend\nSUN moon\r\n");
     PieceBuf std_in(std::string(rest), piece, false);
     std::istream input(&std_in);
-    std::ostringstream output;
+    std::ostringstream output, errors;
     Dictionary dict;
-    status = cmdline(args, settings, dict, input, output);
+    status = cmdline(args, settings, dict, input, output, errors);
     out = output.str();
+    // Streams in memory are no files: none can be the input of a translation.
+    check(errors.str().empty(), "nothing goes to the error stream");
   }
   check(status == 0 || status == 1, "the run's status is 0 or 1");
   check(out.starts_with(std::string(kSeparatorLine) + default_dictionary_text(3)),

@@ -3,10 +3,10 @@
 // plain splitting and a scan of the table), and one line break at the end.
 //
 // The input: a byte of settings (mode, case, where the text comes from, a
-// read error at its end), a byte for the size of the pieces it arrives in,
-// pairs to add to a fixed dictionary ("eng gal" lines up to a NUL byte, when
-// asked for), then the text. In the text, 0xFE n c stands for 1024 (n + 1)
-// copies of the byte c, so that short inputs make long words and lines.
+// read error at its end, which of two fixed dictionaries), a byte for the
+// size of the pieces it arrives in, pairs to add to the dictionary ("eng gal"
+// lines up to a NUL byte, when asked for), then the text. In the text, 0xFE n c stands
+// for 1024 (n + 1) copies of the byte c, so that short inputs make long words and lines.
 #include <algorithm>
 #include <array>
 #include <sstream>
@@ -41,6 +41,13 @@ const std::vector<PlainPair> kPairs = {
     {std::string("nu\0l", 4), "null"},
     {"ice cream", "glace"},
     {"neke", "greeting"},
+};
+
+/// Pairs whose texts are all short, so that most words of a text are longer
+/// than any of them and go out the way of words that cannot match: a
+/// carriage return as a whole key and at the end of one, an empty text.
+const std::vector<PlainPair> kShortPairs = {
+    {"hi", "ne"}, {"a", "b"}, {"cr\r", "c"}, {"\r", "r"}, {"Ab", ""}, {"xyz", "q"},
 };
 
 /// The text with its runs expanded, at most 512 KB of it.
@@ -106,7 +113,7 @@ KEZ_FUZZ_TARGET(stream) {
   const bool read_error = settings >> 4 & 1;
   const std::size_t piece = in.byte();
 
-  std::vector<PlainPair> table = kPairs;
+  std::vector<PlainPair> table = settings >> 6 & 1 ? kShortPairs : kPairs;
   std::string_view body = in.rest();
   if (settings >> 5 & 1) {
     const std::size_t end = body.find('\0');
@@ -132,8 +139,8 @@ KEZ_FUZZ_TARGET(stream) {
   const std::size_t pieces_of = piece ? std::max(piece, text.size() / 1024) : 0;
   PieceBuf std_in(from_file ? std::string() : text, pieces_of, read_error && !from_file);
   std::istream input(&std_in);
-  std::ostringstream output;
-  StreamEnds ends(input, output);
+  std::ostringstream output, errors;
+  StreamEnds ends(input, output, errors);
   if (from_file) {
     RunDir::write("in.txt", text);
     ends.opnfl("in.txt");
@@ -150,6 +157,7 @@ KEZ_FUZZ_TARGET(stream) {
   const bool met_error =
       read_error && !from_file && text.find('\x1a') == std::string::npos;
   check(ends.failed() == met_error, "a read error is remembered");
+  check(errors.str().empty(), "nothing goes to the error stream");
 
   // Standard input, once ended, gives nothing more.
   if (!from_file) {

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cmdline.h"
 #include "cli/fd_streambuf.h"
+#include "cli/stream.h"
 #include "core/dictionary.h"
 #include "core/settings.h"
 #include "interactive/line_source.h"
@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
   const bool stdout_open = fill_standard_descriptors();
   kez::FdInBuf inbuf(0);
   kez::FdOutBuf outbuf(1);
+  kez::FdOutBuf errbuf(2, false, 4096);
   std::istream in(&inbuf);
   std::ostream out(&outbuf);
+  std::ostream err(&errbuf);
 
   kez::Settings settings;
   kez::Dictionary dict;
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (!args.empty()) {
-    status = kez::cmdline(args, settings, dict, in, out);
+    status = kez::cmdline(args, settings, dict, in, out, err);
   } else {
     // On a terminal, lines are read with editing, history and completion;
     // from anything else, byte for byte by the plain reader.
@@ -58,8 +60,8 @@ int main(int argc, char** argv) {
   }
 
   out.flush();
-  if (!out || !stdout_open) {
-    std::fputs("error - OUTPUT: standard output not written\n", stderr);
+  if (kez::lost_output(out) || !stdout_open) {
+    err << "error - OUTPUT: standard output not written\n" << std::flush;
     status = 1;
   }
   return status;

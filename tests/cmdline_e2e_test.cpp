@@ -49,6 +49,28 @@ TEST_F(CmdlineE2eTest, UnusableLanguageFileFails) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(CmdlineE2eTest, LanguageFilesPastTheCapacityAreReported) {
+  std::string pairs;
+  for (int i = 0; i < 8000; ++i)
+    pairs += "\"e" + std::to_string(i) + "\", \"g" + std::to_string(i) + "\"\n";
+  dir.write("kez.lng", pairs + "\"e8000\", \"g8000\"\n");
+  dir.write("exact.lng", pairs + "\n\"no pair\"\n");
+  const std::string full = "warning - dictionary is full (8000 words): the rest of ";
+  const std::string head =
+      kSep + "reading default dictionary, kez.lng\n8000 words read\n";
+  Result r = run({"-q", "e7999", "-f", "exact.lng", "e1", "-f", "kez.lng", "e8000"});
+  EXPECT_EQ(r.out, head + full + "kez.lng was not read\n" + "g7999 " +
+                       "\n--read 8000 words from exact.lng ----------\ng1 " +
+                       "\n--read 8000 words from kez.lng ----------\n" + full +
+                       "kez.lng was not read\n[e8000] " + kSep);
+  EXPECT_EQ(r.status, 1);
+
+  dir.write("kez.lng", pairs);
+  r = run({"-q", "e0"});
+  EXPECT_EQ(r.out, head + "g0 " + kSep);
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(CmdlineE2eTest, UnwritableStandardOutputFails) {
   Result r = run({"-e", "hello"}, {}, "/dev/full");
   EXPECT_EQ(r.status, 1);

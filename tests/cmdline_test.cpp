@@ -25,10 +25,11 @@ class CmdlineTest : public ::testing::Test {
   /// Runs the command line in the scratch directory; returns the output.
   std::string run(std::vector<std::string> args) {
     std::istringstream in;
-    std::ostringstream out;
+    std::ostringstream out, err;
     Settings settings;
     Dictionary dict;
-    status = cmdline(args, settings, dict, in, out);
+    status = cmdline(args, settings, dict, in, out, err);
+    EXPECT_EQ(err.str(), "");
     return out.str();
   }
 

@@ -32,6 +32,10 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
       const rlimit limit{options.memory_limit, options.memory_limit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
     }
+    if (options.file_size_limit) {
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
     if (input.closed) {
       ::close(0);
     } else if (!input.from_path.empty()) {
@@ -119,6 +123,99 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
   int wstatus = 0;
   while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return run;
+}
+
+namespace {
+
+/// The prompt the session prints before each line it reads.
+const std::string kPrompt = "\n? ";
+
+}  // namespace
+
+LiveSession::LiveSession(const std::string& dir) : LiveSession(dir, {}) {
+  intro_ = until_prompt();
+}
+
+LiveSession::LiveSession(const std::string& dir, const std::vector<std::string>& args) {
+  // Close-on-exec, so that a session started later holds no end of these.
+  int in_pipe[2], out_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in_pipe[0], 0);
+    ::dup2(out_pipe[1], 1);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) ::close(fd);
+    std::vector<char*> argv{const_cast<char*>(KEZ_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KEZ_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  in_ = in_pipe[1];
+  out_ = out_pipe[0];
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+LiveSession::~LiveSession() {
+  if (pid_ > 0) finish();
+}
+
+std::string LiveSession::until_prompt() {
+  return read_until(kPrompt);
+}
+
+std::string LiveSession::read_until(const std::string& marker) {
+  char buf[1 << 16];
+  std::size_t at;
+  while ((at = pending_.find(marker)) == std::string::npos && out_ >= 0) {
+    pollfd ready{out_, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 60'000);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) break;  // it waits, showing nothing
+    const ssize_t r = ::read(out_, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ::close(out_);
+      out_ = -1;
+      break;
+    }
+    pending_.append(buf, static_cast<std::size_t>(r));
+  }
+  std::string got = pending_.substr(0, at);
+  pending_.erase(0, at == std::string::npos ? at : at + marker.size());
+  return got;
+}
+
+std::string LiveSession::type(const std::string& line) {
+  const std::string text = line + "\n";
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::write(in_, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  return until_prompt();
+}
+
+Result LiveSession::finish() {
+  Result run;
+  if (in_ >= 0) ::close(in_);
+  in_ = -1;
+  run.out = until_prompt();
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
+  int wstatus = 0;
+  while (::waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return run;
 }

@@ -30,6 +30,9 @@ inline const std::string kClosed = "<closed>";
 struct RunOptions {
   bool append = false;           ///< `stdout_path` is appended to, not truncated
   std::size_t memory_limit = 0;  ///< when set, the run's address space in bytes
+  /// When set, the largest file the run may write, in bytes: a run that
+  /// writes without end is stopped (SIGXFSZ) before it fills the disk.
+  std::size_t file_size_limit = 0;
 };
 
 /// Runs the built kez in `dir` with `args`. Standard output may be redirected
@@ -38,6 +41,46 @@ struct RunOptions {
 Result run_kez(const std::string& dir, const std::vector<std::string>& args,
                const Stdin& input = {}, const std::string& stdout_path = "",
                const RunOptions& options = {});
+
+/// A run of the built kez in a directory with standard input and output on
+/// pipes, most often a session without arguments: a line is typed, and the
+/// reply read up to the next prompt, so a test can interleave sessions, or
+/// see what a run shows while it waits, without waiting on the clock.
+class LiveSession {
+ public:
+  /// Starts kez in `dir`, and reads its introduction up to the first prompt.
+  explicit LiveSession(const std::string& dir);
+  /// Starts kez in `dir` with `args`, and reads nothing yet.
+  LiveSession(const std::string& dir, const std::vector<std::string>& args);
+  /// Ends the session, if `finish` has not, by closing its input.
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  /// What kez printed before its first prompt.
+  const std::string& intro() const { return intro_; }
+  /// Types `line` and a line feed; returns what kez printed in reply, up to
+  /// its next prompt (without it).
+  std::string type(const std::string& line);
+  /// Reads the output up to the next `marker`, or to its end, or until
+  /// nothing has come for a minute (a run that waits without showing what it
+  /// printed); returns it without the marker.
+  std::string read_until(const std::string& marker);
+  /// Closes standard input; returns the rest of the output (what follows the
+  /// last prompt: the banner) and the exit status.
+  Result finish();
+
+ private:
+  /// Reads the output up to the next prompt, or to its end; returns it
+  /// without the prompt.
+  std::string until_prompt();
+
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string pending_;  // read but not yet returned
+  std::string intro_;
+};
 
 /// True in a build under AddressSanitizer, whose shadow memory makes limits
 /// on the address space meaningless.

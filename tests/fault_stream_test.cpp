@@ -40,8 +40,8 @@ std::string translate(const Dictionary& dict, const std::string& text, std::size
                       int mode = kAutomatic, int CASE = 1) {
   SlowBuf buf(text, piece);
   std::istream in(&buf);
-  std::ostringstream out;
-  StreamEnds ends(in, out);
+  std::ostringstream out, err;
+  StreamEnds ends(in, out, err);
   ends.transtream(dict, mode, CASE);
   EXPECT_FALSE(ends.failed());
   return out.str();

@@ -1,6 +1,8 @@
 // Stream translation by the built binary: real files, devices and pipes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,12 +14,38 @@ namespace {
 
 const std::string kSep = "\n------------\n";
 const std::string kHead = kSep + "reading default dictionary, kez.lng\n2 words read\n";
+const std::string kIn = "hello friend\r\nfriend";
+const std::string kInTranslated = "neke zaka \nzaka \n";
+
+/// Makes `path` a sparse file of `size` bytes, NUL bytes but for the texts
+/// of `pieces` at their offsets: large to read, but no cost to the disk.
+void sparse_file(const std::string& path, std::size_t size,
+                 const std::vector<std::pair<std::size_t, std::string>>& pieces) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+  for (const auto& [at, text] : pieces) {
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(text.size()));
+  }
+  ::close(fd);
+}
+
+/// `n` bytes of the file `path` from `at`.
+std::string read_at(const std::string& path, std::size_t at, std::size_t n) {
+  std::string got(n, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const ssize_t r = fd < 0 ? -1 : ::pread(fd, got.data(), n, static_cast<off_t>(at));
+  if (fd >= 0) ::close(fd);
+  got.resize(r < 0 ? 0 : static_cast<std::size_t>(r));
+  return got;
+}
 
 class StreamE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.write("kez.lng", "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n");
-    dir.write("in", "hello friend\r\nfriend");
+    dir.write("in", kIn);
   }
   ScratchDir dir;
 };
@@ -27,8 +55,146 @@ TEST_F(StreamE2eTest, FileToFileAndStandardInputToStandardOutput) {
   in.text = "friend\nhello";
   Result r = run_kez(dir.path(), {"-q", "-o", "out", "-i", "in", "-i", "-"}, in);
   EXPECT_EQ(r.out, kHead + "zaka \nneke \n" + kSep);
-  EXPECT_EQ(dir.read("out"), "neke zaka \nzaka \n");
+  EXPECT_EQ(dir.read("out"), kInTranslated);
   EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(StreamE2eTest, OutputFileThatIsTheInputIsLeftAlone) {
+  ASSERT_EQ(::link(dir.file("in").c_str(), dir.file("alias").c_str()), 0);
+  const std::string refused = "error - OUTPUT: in is the input file\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool stdin_from_in;
+    std::string shown;  // what comes before the translation
+  } cases[] = {
+      {{"-o", "in", "-i", "in"}, false, refused},
+      {{"-o", "alias", "-i", "in"}, false, "error - OUTPUT: alias is the input file\n"},
+      {{"-o", "in", "-i", "-"}, true, refused},
+      {{"-o", "in", "-i", "missing"},
+       true,
+       refused + "error - INPUT: missing not opened\n"},
+  };
+  for (const Case& c : cases) {
+    Stdin in;
+    if (c.stdin_from_in) in.from_path = dir.file("in");
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = run_kez(dir.path(), args, in);
+    EXPECT_EQ(r.out, kHead + c.shown + kInTranslated + kSep) << c.args[1];
+    EXPECT_EQ(dir.read("in"), kIn) << c.args[1];
+    EXPECT_EQ(r.status, 1) << c.args[1];
+  }
+
+  // Devices are never the same file.
+  Stdin null;
+  null.from_path = "/dev/null";
+  Result r = run_kez(dir.path(), {"-q", "-o", "/dev/null", "-i", "-"}, null);
+  EXPECT_EQ(r.out, kHead + kSep);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(StreamE2eTest, OutputFileIsEmptiedWhenTakenUpOrGivenUp) {
+  const std::string old = "what the file held before, longer than the translation\n";
+  for (const char* name : {"a", "b", "c"}) dir.write(name, old);
+  // "a" is given up for "b"; "c" is never taken up; "nodir/x" cannot be opened.
+  Result r = run_kez(dir.path(), {"-q", "-o", "a", "-o", "b", "-i", "in", "-o", "c"});
+  EXPECT_EQ(r.out, kHead + kSep);
+  EXPECT_EQ(dir.read("a"), "");
+  EXPECT_EQ(dir.read("b"), kInTranslated);
+  EXPECT_EQ(dir.read("c"), "");
+  EXPECT_EQ(r.status, 0);
+
+  dir.write("a", old);
+  r = run_kez(dir.path(), {"-q", "-o", "a", "-o", "nodir/x", "-i", "in"});
+  EXPECT_EQ(r.out, kHead + "error - OUTPUT: nodir/x not opened\n" + kInTranslated + kSep);
+  EXPECT_EQ(dir.read("a"), "");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(StreamE2eTest, StandardOutputThatIsTheInputTakesNothingOfIt) {
+  dir.write("other", "friend\n");
+  const std::string said = "error - INPUT: in is the output file\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool stdin_from_in;
+    std::string err;
+  } cases[] = {
+      {{"-i", "in"}, false, said},
+      {{"-o", "-", "-i", "in"}, false, said},
+      {{"-o", "in", "-i", "in"}, false, "error - OUTPUT: in is the input file\n" + said},
+      {{"-i", "-"}, true, "error - INPUT: - is the output file\n"},
+      {{"-i", "missing"},
+       true,
+       "error - INPUT: missing not opened\nerror - INPUT: missing is the output file\n"},
+  };
+  for (const Case& c : cases) {
+    dir.write("in", kIn);
+    Stdin in;
+    if (c.stdin_from_in) in.from_path = dir.file("in");
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-i", "other"});  // a later input is translated
+    Result r = run_kez(dir.path(), args, in, dir.file("in"),
+                       RunOptions{.append = true, .file_size_limit = 1u << 20});
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+    EXPECT_EQ(dir.read("in"), kIn + kHead + "zaka \n\n" + kSep) << c.args.back();
+    EXPECT_EQ(r.status, 1) << c.args.back();
+  }
+}
+
+TEST_F(StreamE2eTest, WordTooLongToMatchIsStreamedNotHeld) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  // "hello ", 300 MB of NUL bytes (a word) and a CR LF, then "friend".
+  const std::size_t word = 300u << 20;
+  const std::string tail = "\r\nfriend";
+  sparse_file(dir.file("big"), 6 + word + tail.size(), {{0, "hello "}, {6 + word, tail}});
+  Result r = run_kez(dir.path(), {"-q", "-o", "out", "-i", "big"}, {}, "",
+                     RunOptions{.memory_limit = 100u << 20});
+  EXPECT_EQ(r.out, kHead + kSep);
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
+  const std::string end = "] \nzaka \n";
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), 6 + word + end.size());
+  EXPECT_EQ(read_at(dir.file("out"), 0, 8), std::string("neke [\0\0", 8));
+  EXPECT_EQ(read_at(dir.file("out"), 6 + word - 1, 1 + end.size()),
+            std::string(1, '\0') + end);
+}
+
+TEST_F(StreamE2eTest, TranslationCutShortByMemoryIsReported) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  // A dictionary whose one translation is 100 MB: loaded under this limit,
+  // but written out it takes more than is left.
+  const std::size_t text = 100u << 20;
+  sparse_file(dir.file("kez.lng"), 6 + text + 2, {{0, "\"a\", \""}, {6 + text, "\"\n"}});
+  dir.write("in", "a\n");
+  const RunOptions limited{.memory_limit = 300u << 20};
+  const std::string head = kSep + "reading default dictionary, kez.lng\n1 words read\n";
+  dir.write("other.lng", "\"moon\", \"lun\"\n");
+  Stdin moon;
+  moon.text = "moon\n";
+  // The run goes on, here with a smaller dictionary.
+  Result r =
+      run_kez(dir.path(), {"-q", "-o", "out", "-i", "in", "-f", "other.lng", "-i", "-"},
+              moon, "", limited);
+  EXPECT_EQ(r.out, head + "error - OUTPUT: out not written\n" +
+                       "\n--read 1 words from other.lng ----------\nlun \n\n" + kSep);
+  EXPECT_EQ(r.status, 1);
+
+  r = run_kez(dir.path(), {"-q", "-i", "in"}, {}, "", limited);
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  EXPECT_EQ(r.err, "error - OUTPUT: standard output not written\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(StreamE2eTest, WhatWasPrintedShowsBeforeStandardInputIsRead) {
+  // The missing input falls back to standard input, which waits.
+  LiveSession run(dir.path(), {"-e", "-o", "out", "-i", "story.txt"});
+  EXPECT_EQ(run.read_until("2 words read\n"),
+            kSep + "reading default dictionary, kez.lng\n");
+  Result r = run.finish();
+  EXPECT_EQ(dir.read("out"), "error - INPUT: story.txt not opened\n\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(StreamE2eTest, DirectoryAsInputCountsAsNotOpened) {

@@ -30,12 +30,19 @@ class StreamTest : public ::testing::Test {
   /// returns what the run printed between the load report and the last
   /// separator line.
   std::string run(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(), {"-q", "-e"});
     std::istringstream in(input);
-    std::ostringstream out;
+    return run_with(std::move(args), in);
+  }
+
+  /// As `run`, with standard input read from `in`; what went to the error
+  /// stream is left in `err`.
+  std::string run_with(std::vector<std::string> args, std::istream& in) {
+    args.insert(args.begin(), {"-q", "-e"});
+    std::ostringstream out, errors;
     Settings settings;
     Dictionary dict;
-    status = cmdline(args, settings, dict, in, out);
+    status = cmdline(args, settings, dict, in, out, errors);
+    err = errors.str();
     std::string text = out.str();
     std::string head = kSep + default_dictionary_text(2) + kSep;
     EXPECT_EQ(text.substr(0, head.size()), head);
@@ -46,6 +53,7 @@ class StreamTest : public ::testing::Test {
 
   test::InScratchDir dir;
   int status = -1;
+  std::string err;
 };
 
 TEST_F(StreamTest, LinesOfAFile) {
@@ -206,10 +214,10 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       args.push_back(mode == 0 ? "-e" : mode == 1 ? "-g" : "-a");
       args.insert(args.end(), {"-o", "out", "-i", "in"});
       std::istringstream in;
-      std::ostringstream out;
+      std::ostringstream out, err;
       Settings settings;
       Dictionary run_dict;
-      cmdline(args, settings, run_dict, in, out);
+      cmdline(args, settings, run_dict, in, out, err);
       ASSERT_EQ(dir.read("out"), expected_stream(dict, text, mode, CASE))
           << "mode " << mode << " CASE " << CASE;
     }

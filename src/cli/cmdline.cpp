@@ -8,11 +8,17 @@
 namespace kez {
 
 int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& dict,
-            std::istream& in, std::ostream& out) {
+            std::istream& in, std::ostream& out, std::ostream& err) {
   int status = 0;
-  StreamEnds ends(in, out);
+  StreamEnds ends(in, out, err);
   out << kSeparatorLine;
-  out << default_dictionary_text(read_dict(dict, kDefaultFile).count);
+  const FileCount default_load = read_dict(dict, kDefaultFile);
+  out << default_dictionary_text(default_load.count);
+  if (default_load.out_of_memory) status = 1;
+  if (default_load.truncated) {
+    out << dictionary_full_text(kDefaultFile);
+    status = 1;
+  }
 
   std::string bad;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -29,9 +35,13 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
     }
     if (is("-f")) {
       const std::string& name = args[++i];
-      FileCount loaded = read_dict(dict, name);
+      const FileCount loaded = read_dict(dict, name);
       if (!loaded.ok) status = 1;
       out << "\n--read " << loaded.count << " words from " << name << " ----------\n";
+      if (loaded.truncated) {
+        out << dictionary_full_text(name);
+        status = 1;
+      }
     } else if (is("-h")) {
       usage(out);
       out << option_help_text();
@@ -60,6 +70,7 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
     }
   }
 
+  ends.finish();
   out << kSeparatorLine;
   docommercial(out, settings);
   return ends.failed() ? 1 : status;

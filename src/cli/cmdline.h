@@ -17,9 +17,13 @@ inline constexpr std::string_view kSeparatorLine = "\n------------\n";
 /// Performs a command-line run over `args` (the arguments after the program
 /// name): loads the default dictionary into `dict`, acts on each argument in
 /// turn, and ends with the closing banner. Standard input is read from `in`
-/// and everything is printed on `out`. Returns the exit status: 0, or 1 when a
-/// named file could not be used or an option lacked its value.
+/// and everything is printed on `out`, but for the messages of a stream
+/// translation whose input is standard output itself, which go to `err`
+/// (see `StreamEnds`). Returns the exit status: 0, or 1 when a named file
+/// could not be used, an option lacked its value, a language file did not
+/// fit, or a translation was refused or cut short. A translation to `out`
+/// cut short marks `out` (`lost_output`).
 int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& dict,
-            std::istream& in, std::ostream& out);
+            std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace kez

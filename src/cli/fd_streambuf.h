@@ -25,6 +25,8 @@ class FdInBuf : public std::streambuf {
   /// read of the descriptor brings, straight into `dst`. Returns 0 at end
   /// of file; throws std::system_error on a read error, as underflow does.
   std::size_t read_some(char* dst, std::size_t n);
+  /// The descriptor read.
+  int fd() const { return fd_; }
 
  protected:
   int_type underflow() override;
@@ -52,6 +54,8 @@ class FdOutBuf : public std::streambuf {
   bool close();
   /// True once a write has failed.
   bool failed() const { return failed_; }
+  /// The descriptor written; -1 once closed.
+  int fd() const { return fd_; }
 
  protected:
   int_type overflow(int_type c) override;

@@ -53,6 +53,13 @@ std::string default_dictionary_text(int count) {
   return text;
 }
 
+std::string dictionary_full_text(std::string_view name) {
+  std::string text = "warning - dictionary is full (";
+  text.append(std::to_string(Dictionary::kMaxPairs)).append(" words): the rest of ");
+  text.append(name).append(" was not read\n");
+  return text;
+}
+
 void usage(std::ostream& out) {
   out << usage_text();
 }

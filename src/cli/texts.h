@@ -17,6 +17,9 @@ std::string_view option_help_text();
 std::string commercial_text();
 /// The report of the default dictionary's load, which both front ends print.
 std::string default_dictionary_text(int count);
+/// The warning that a load filled the table and left the rest of the file
+/// `name` unread, one line: "warning - dictionary is full (...)".
+std::string dictionary_full_text(std::string_view name);
 
 /// Prints the command summary.
 void usage(std::ostream& out);
