@@ -89,7 +89,11 @@ KEZ_FUZZ_TARGET(interactive) {
     status = interactive(settings, dict, input, output);
     out = output.str();
   }
-  check(status == 0, "a session read from memory ends with status 0");
+  // A session fails only by what it reported: a write of no words, or a warning.
+  const bool reported = out.find(" 0 words written\n\n") != std::string::npos ||
+                        out.find("\twarning - ") != std::string::npos;
+  check(status == 0 || (status == 1 && reported),
+        "a session read from memory ends with status 0, or 1 after a reported failure");
   check(out.starts_with(default_dictionary_text(3)), "the session loads kez.lng first");
   check(out.ends_with(commercial_text()), "the session ends with the banner");
   std::size_t prompts = 0;

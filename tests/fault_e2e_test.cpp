@@ -70,7 +70,7 @@ TEST_F(FaultE2eTest, LanguageFileTargetsThatCannotBeWritten) {
     ASSERT_EQ(got.size(), 2u) << c.name;
     EXPECT_EQ(got[0], "\n\tWriting \"" + c.name + "\" for language. " + c.reply + "\n\n")
         << c.name;
-    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "in", "kez.lng"})) << c.name;
     EXPECT_EQ(dir.read("kez.lng"), kLng);
   }
@@ -87,6 +87,66 @@ TEST_F(FaultE2eTest, ScratchFileThatIsADirectory) {
             "\twarning - temp.lng not written\n\n");
   EXPECT_EQ(got[1], "\t>> tor \n") << "the pair is in the table all the same";
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "in", "kez.lng", "temp.lng"}));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(FaultE2eTest, TwoSessionsInOneDirectoryDoNotShareTheScratchFile) {
+  const std::string refused = "\twarning - temp.lng not written\n\n";
+  auto added = [](const std::string& pair, int count) {
+    return "\nadded " + pair + " - dictionary now has " + std::to_string(count) +
+           " words\n\n";
+  };
+  const std::string saved_by_a = kLng + "\"sun\", \"tor\"\n\"moon\", \"lun\"\n";
+  {
+    LiveSession a(dir.path());
+    LiveSession b(dir.path());
+    EXPECT_EQ(a.type("+sun tor"), added("sun/tor", 3));
+    EXPECT_EQ(b.type("+star zel"), added("star/zel", 3) + refused);
+    EXPECT_EQ(a.type("+moon lun"), added("moon/lun", 4));
+    EXPECT_EQ(b.type("+sky hor"), added("sky/hor", 4) + refused);
+    EXPECT_EQ(dir.read("temp.lng"), saved_by_a);
+    EXPECT_EQ(b.type("star sky"), "\t>> zel hor \n") << "refused pairs stay in the table";
+    EXPECT_EQ(a.finish().status, 0);
+    // Once A has ended, its claim is gone with it.
+    EXPECT_EQ(b.type("+sea mar"), added("sea/mar", 5));
+    EXPECT_EQ(dir.read("temp.lng"),
+              kLng + "\"star\", \"zel\"\n\"sky\", \"hor\"\n\"sea\", \"mar\"\n");
+    EXPECT_EQ(b.type(">b.lng"),
+              "\n\tWriting \"b.lng\" for language. 5 words written\n\n");
+    EXPECT_EQ(b.finish().status, 1) << "B's refused saves are reported in its status";
+  }
+  // A scratch file left by an ended session is replaced as before.
+  Result r = session("+sea mar\n");
+  EXPECT_EQ(replies(r.out)[0], added("sea/mar", 3));
+  EXPECT_EQ(dir.read("temp.lng"), kLng + "\"sea\", \"mar\"\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.list(),
+            (std::vector<std::string>{"adir", "b.lng", "in", "kez.lng", "temp.lng"}));
+}
+
+TEST_F(FaultE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  // 300 MB of NUL bytes (a sparse file), then two ordinary lines.
+  const std::size_t huge = 300u << 20;
+  const std::string tail = "\nhello\n=\n";
+  {
+    const int fd = ::open(dir.file("typed").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(huge)), 0);
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(huge)),
+              static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+  }
+  Stdin in;
+  in.from_path = dir.file("typed");
+  Result r = run_kez(dir.path(), {}, in, "", RunOptions{.memory_limit = 200u << 20});
+  const std::vector<std::string> got = replies(r.out);
+  ASSERT_EQ(got.size(), 4u) << r.err;
+  EXPECT_EQ(got[0], "");
+  EXPECT_EQ(got[1], "\t>> neke \n");
+  EXPECT_EQ(got[2], "MODE: Automatic (english/galactic) input.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
 }
 
 /// Opens the FIFO `path` for writing and closes it at once, as soon as a

@@ -94,6 +94,7 @@ struct Session {
   std::string input;
   std::string body;
   std::map<std::string, std::string> files = {};
+  int status = 0;
 };
 
 void check(const Session& s) {
@@ -103,7 +104,7 @@ void check(const Session& s) {
   std::filesystem::create_directory("adir");
   Outcome run = play(s.input);
   EXPECT_EQ(run.out, intro(2) + s.body) << s.name;
-  EXPECT_EQ(run.status, 0) << s.name;
+  EXPECT_EQ(run.status, s.status) << s.name;
   EXPECT_EQ(dir.read("kez.lng"), kLng) << s.name;
   for (const auto& [name, content] : s.files) {
     EXPECT_EQ(dir.read(name), content) << s.name << ": " << name;
@@ -180,7 +181,12 @@ TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
                   plain("neke "), reading("", 0), plain("[hello] "),
                   lcars_text("", "", "", 2, 1)}) +
              at_end(),
-         {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}}});
+         {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
+         1});  // two writes failed
+  check({"a failed load is no failure, an empty table written is none",
+         "<none\n>empty\n",
+         replies({reading("none", 0), writing("empty", 0)}) + at_end(),
+         {{"empty", ""}}});
 }
 
 TEST(PromptTest, PanelShowsOnlyTranslationsAndTheCaseToggle) {
@@ -262,6 +268,42 @@ TEST(PromptTest, UnwritableScratchFileIsReportedAfterTheAddition) {
                          plain("tor ")}) +
                 at_end());
   EXPECT_TRUE(std::filesystem::is_directory("temp.lng"));
+  EXPECT_EQ(run.status, 1);
+}
+
+/// A language file of `pairs` pairs, e0/g0 first.
+std::string numbered_pairs(int pairs) {
+  std::string lng;
+  for (int i = 0; i < pairs; ++i)
+    lng += "\"e" + std::to_string(i) + "\", \"g" + std::to_string(i) + "\"\n";
+  return lng;
+}
+
+TEST(PromptTest, LoadThatFillsTheTableSaysTheRestWasNotRead) {
+  const std::string full = "warning - dictionary is full (8000 words): the rest of ";
+  test::InScratchDir dir;
+  // Lines that hold no pair after the 8000th are no loss.
+  const std::string exact = numbered_pairs(Dictionary::kMaxPairs) + "\n\"x\n\r\n";
+  dir.write("exact.lng", exact);
+  dir.write("kez.lng",
+            numbered_pairs(Dictionary::kMaxPairs) + "no pair\n\"more\", \"x\"\n");
+  Outcome run = play("<exact.lng\n=\n< kez.lng\n<kez.lng\n");
+  EXPECT_EQ(
+      run.out,
+      default_dictionary_text(8000) + full + "kez.lng was not read\n" +
+          intro(8000).substr(default_dictionary_text(8000).size()) +
+          replies({reading("exact.lng", 8000),
+                   "MODE: Automatic (english/galactic) input.\n", reading(" kez.lng", 0),
+                   reading("kez.lng", 8000) + "\t" + full + "kez.lng was not read\n\n"}) +
+          at_end());
+  EXPECT_EQ(run.status, 1);
+
+  dir.write("kez.lng", exact);
+  run = play("=\n");
+  EXPECT_EQ(
+      run.out,
+      intro(8000) + replies({"MODE: Automatic (english/galactic) input.\n"}) + at_end());
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST(PromptTest, MissingDefaultDictionaryLeavesItEmpty) {

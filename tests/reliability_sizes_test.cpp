@@ -108,12 +108,86 @@ TEST_F(SizesTest, FullDictionaryTakesNoMorePairs) {
   Stdin in;
   in.text = "+sun tor\nsun\n";
   Result r = run_kez(dir.path(), {}, in);
-  EXPECT_EQ(r.out.find("reading default dictionary, kez.lng\n8000 words read\n"), 0u);
+  EXPECT_EQ(r.out.find("reading default dictionary, kez.lng\n8000 words read\n"
+                       "warning - dictionary is full (8000 words): the rest of kez.lng "
+                       "was not read\n"),
+            0u);
   EXPECT_EQ(
       count(r.out, "\n? \n\toops - dictionary is full (8000 words)\n\n\n? \t>> [sun] \n"),
       1u);
   EXPECT_FALSE(dir.exists("temp.lng"));
+  EXPECT_EQ(r.status, 1) << "the pair left unread";
+}
+
+/// Makes `name` a sparse file of `size` bytes, NUL bytes but for the texts
+/// of `pieces` at their offsets: large to read, but no cost to the disk.
+void sparse_file(const std::string& name, std::size_t size,
+                 const std::vector<std::pair<std::size_t, std::string>>& pieces) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+  for (const auto& [at, text] : pieces) {
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(text.size()));
+  }
+  ::close(fd);
+}
+
+// The memory limits below are on the address space of the whole process.
+
+TEST_F(SizesTest, LanguageFileTooBigForMemoryLoadsNothing) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  // One line of 400 MB, with a pair at its end, under a limit of 200 MB.
+  const std::size_t size = 400u << 20;
+  sparse_file(dir.file("huge.lng"), size, {{0, "\""}, {size - 8, "\", \"x\"\n"}});
+  dir.write("in", "hello\n");
+  const RunOptions limited{.memory_limit = 200u << 20};
+  Result r = run_kez(dir.path(), {"-q", "-f", "huge.lng", "-i", "in"}, {}, "", limited);
+  EXPECT_EQ(r.out, kSep + "reading default dictionary, kez.lng\n2 words read\n" +
+                       "\n--read 0 words from huge.lng ----------\n[hello] \n\n" + kSep);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+
+  // At the prompt; then as the default file, which unlike a missing one fails.
+  Stdin in;
+  in.text = "<huge.lng\nhello\n";
+  r = run_kez(dir.path(), {}, in, "", limited);
+  EXPECT_EQ(count(r.out,
+                  "\n\tREADING \"huge.lng\" for language. 0 words read\n\n"
+                  "\n? \t>> [hello] \n"),
+            1u);
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(::rename(dir.file("huge.lng").c_str(), dir.file("kez.lng").c_str()), 0);
+  r = run_kez(dir.path(), {"-q", "-i", "in"}, {}, "", limited);
+  EXPECT_EQ(
+      r.out,
+      kSep + "reading default dictionary, kez.lng\n0 words read\n[hello] \n\n" + kSep);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(SizesTest, WriteCostsLittleMoreThanTheDictionary) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  // 128 pairs of 512 KB: a table of 64 MB, under a limit of 150 MB, which a
+  // copy of the whole file (64 MB, and more while it grows) would pass.
+  const std::size_t text = 512u << 10;
+  const std::string tail = "\", \"g\"\n";
+  const std::size_t line = 1 + text + tail.size();
+  const std::size_t pairs = 128;
+  std::vector<std::pair<std::size_t, std::string>> pieces;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    pieces.emplace_back(i * line, "\"");
+    pieces.emplace_back(i * line + 1 + text, tail);
+  }
+  sparse_file(dir.file("kez.lng"), pairs * line, pieces);
+  Stdin in;
+  in.text = ">out.lng\n";
+  Result r = run_kez(dir.path(), {}, in, "", RunOptions{.memory_limit = 150u << 20});
+  EXPECT_EQ(count(r.out, "\tWriting \"out.lng\" for language. 128 words written\n"), 1u)
+      << r.out.substr(0, 200) << r.err;
   EXPECT_EQ(r.status, 0);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("out.lng").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), pairs * line);
 }
 
 TEST_F(SizesTest, SessionOfAHundredThousandCommands) {

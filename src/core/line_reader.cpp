@@ -75,4 +75,16 @@ bool LineReader::getline(std::string& line, bool* newline) {
   return got;
 }
 
+bool LineReader::skip_line() {
+  for (;;) {
+    if (pos_ == len_ && !fill()) return false;
+    const char* begin = buf_.data() + pos_;
+    if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
+      pos_ += static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1;
+      return true;
+    }
+    pos_ = len_;
+  }
+}
+
 }  // namespace kez

@@ -32,6 +32,11 @@ class LineReader {
   /// one is returned all the same.
   bool getline(std::string& line, bool* newline = nullptr);
 
+  /// Discards the rest of the current line, its line feed included: what
+  /// follows a `getline` that could not hold its line (std::bad_alloc) and
+  /// so took only part of it. Returns true when a line feed ended the line.
+  bool skip_line();
+
   /// As `getline`, but without copying where it can: `line` views the
   /// reader's buffer (or a copy kept by the reader) until the next call.
   bool next(std::string_view& line, bool* newline = nullptr);

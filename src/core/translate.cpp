@@ -11,12 +11,17 @@ void append_word(std::string& out, const Dictionary& dict, std::string_view word
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+void append_translation(std::string& out, std::string_view line, const Dictionary& dict,
+                        int mode, int CASE) {
+  if (line.size() < 2) return;
+  for_each_word(line,
+                [&](std::string_view word) { append_word(out, dict, word, mode, CASE); });
+}
+
 void transtring(std::string& result, std::string_view line, const Dictionary& dict,
                 int mode, int CASE) {
   result.clear();
-  if (line.size() < 2) return;
-  for_each_word(
-      line, [&](std::string_view word) { append_word(result, dict, word, mode, CASE); });
+  append_translation(result, line, dict, mode, CASE);
 }
 
 }  // namespace kez

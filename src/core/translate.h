@@ -42,8 +42,12 @@ inline char* put_word(char* out, const Translation& t) {
 void append_word(std::string& out, const Dictionary& dict, std::string_view word,
                  int mode, int CASE);
 
-/// Makes `result` the translation of `line`: nothing when the line holds
+/// Appends the translation of `line` to `out`: nothing when the line holds
 /// fewer than 2 characters, otherwise each word by the per-word rule.
+void append_translation(std::string& out, std::string_view line, const Dictionary& dict,
+                        int mode, int CASE);
+
+/// Makes `result` the translation of `line`, as `append_translation` gives it.
 void transtring(std::string& result, std::string_view line, const Dictionary& dict,
                 int mode, int CASE);
 

@@ -1,5 +1,7 @@
 #include "interactive/line_source.h"
 
+#include <new>
+
 #ifdef KEZ_HAVE_LINE_EDITOR
 #include "interactive/line_editor.h"
 #endif
@@ -9,7 +11,15 @@ namespace kez {
 bool PlainLineSource::read(std::ostream& out, std::string_view prompt, std::string& line,
                            bool& newline) {
   out << prompt << std::flush;
-  return reader_.getline(line, &newline);
+  dropped_ = false;
+  try {
+    return reader_.getline(line, &newline);
+  } catch (const std::bad_alloc&) {
+    std::string().swap(line);  // give back what the part held
+    dropped_ = true;
+    newline = reader_.skip_line();
+    return true;
+  }
 }
 
 #ifdef KEZ_HAVE_LINE_EDITOR

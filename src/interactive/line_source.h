@@ -30,6 +30,10 @@ class LineSource {
 
   /// True when a read error ended the input.
   virtual bool error() const = 0;
+
+  /// True when the last read met a line too long to hold in memory and threw
+  /// it away whole; `line` is then empty and `newline` tells how it ended.
+  virtual bool dropped() const { return false; }
 };
 
 /// Lines read from a stream buffer in text mode, byte for byte as
@@ -40,15 +44,19 @@ class PlainLineSource final : public LineSource {
   /// must outlive the source.
   explicit PlainLineSource(std::streambuf* in) : reader_(in ? *in : none_) {}
 
-  /// Writes `prompt` to `out`, flushes it and reads a line.
+  /// Writes `prompt` to `out`, flushes it and reads a line. A line that
+  /// memory cannot hold is skipped to its end and reported by `dropped`.
   bool read(std::ostream& out, std::string_view prompt, std::string& line,
             bool& newline) override;
   /// True when a read error ended the input.
   bool error() const override { return reader_.error(); }
+  /// True when the last read threw away a line too long to hold.
+  bool dropped() const override { return dropped_; }
 
  private:
   std::stringbuf none_;
   LineReader reader_;
+  bool dropped_ = false;
 };
 
 /// The line editor over the terminal on standard input and standard output,

@@ -1,6 +1,7 @@
 #include "interactive/prompt.h"
 
 #include <array>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/texts.h"
 #include "core/langfile.h"
 #include "core/lookup.h"
+#include "core/scratch_lock.h"
 #include "core/translate.h"
 #include "interactive/panel.h"
 
@@ -22,10 +24,17 @@ constexpr std::array<std::string_view, 3> kHints = {
     "\treads vulcan file and translate FROM english\n\n",
 };
 
+/// Lines of this size or more are not kept allocated between prompts.
+constexpr std::size_t kKeptLineCapacity = 1 << 20;
+
 /// What one typed line acts upon. Each command returns the text it prints.
 struct Session {
   Settings& settings;
   Dictionary& dict;
+  /// The claim on the scratch file, taken at the first addition.
+  ScratchLock scratch_lock{};
+  /// True once a command failed in a way the exit status reports.
+  bool failed = false;
 
   /// The panel with both text areas empty.
   std::string empty_panel() const { return panel("", ""); }
@@ -52,7 +61,9 @@ std::string add_pair(Session& s, std::string_view line) {
     return "\n\toops - dictionary is full (" + std::to_string(s.dict.wcount()) +
            " words)\n\n";
   }
-  bool saved = write_dict(s.dict, kTempFile).ok;
+  // Another running session in this directory keeps the scratch file.
+  const bool saved = s.scratch_lock.acquire() && write_dict(s.dict, kTempFile).ok;
+  if (!saved) s.failed = true;
   std::string text = "\nadded ";
   text.append(words[0]).append("/").append(words[1]);
   text.append(" - dictionary now has ").append(std::to_string(s.dict.wcount()));
@@ -106,13 +117,22 @@ std::string file_report(std::string_view verb, std::string_view name, int count,
 /// "<name": the name is the rest of the line, leading spaces and all.
 std::string load(Session& s, std::string_view line) {
   std::string_view name = line.substr(1);
-  return file_report("READING", name, read_dict(s.dict, name).count, "read");
+  const FileCount loaded = read_dict(s.dict, name);
+  std::string text = file_report("READING", name, loaded.count, "read");
+  if (loaded.out_of_memory) s.failed = true;
+  if (loaded.truncated) {
+    text.append("\t").append(dictionary_full_text(name)).append("\n");
+    s.failed = true;
+  }
+  return text;
 }
 
 /// ">name": the name is the rest of the line, leading spaces and all.
 std::string write(Session& s, std::string_view line) {
   std::string_view name = line.substr(1);
-  return file_report("Writing", name, write_dict(s.dict, name).count, "written");
+  const FileCount written = write_dict(s.dict, name);
+  if (!written.ok) s.failed = true;
+  return file_report("Writing", name, written.count, "written");
 }
 
 /// Steps the mode along its cycle: galactic, automatic, English, galactic.
@@ -132,10 +152,16 @@ std::string switch_mode(Session& s, std::string_view) {
 
 /// Any line that is no command: its translation, plain or in the panel.
 std::string translate(Session& s, std::string_view line) {
-  std::string OUTP;
-  transtring(OUTP, line, s.dict, s.settings.mode, s.settings.CASE);
-  if (s.settings.VERBOSE) return s.panel(line, OUTP);
-  return "\t>> " + OUTP + "\n";
+  if (s.settings.VERBOSE) {
+    std::string OUTP;
+    transtring(OUTP, line, s.dict, s.settings.mode, s.settings.CASE);
+    return s.panel(line, OUTP);
+  }
+  // Built in place: a long line is held once, and its translation once.
+  std::string text = "\t>> ";
+  append_translation(text, line, s.dict, s.settings.mode, s.settings.CASE);
+  text += '\n';
+  return text;
 }
 
 /// A command: recognised by the whole line, or by its first character.
@@ -182,27 +208,44 @@ int interactive(Settings& settings, Dictionary& dict, std::istream& in,
 
 int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
                 std::ostream& out) {
-  out << default_dictionary_text(read_dict(dict, kDefaultFile).count);
+  Session session{settings, dict};
+  const FileCount loaded = read_dict(dict, kDefaultFile);
+  out << default_dictionary_text(loaded.count);
+  if (loaded.out_of_memory) session.failed = true;
+  if (loaded.truncated) {
+    out << dictionary_full_text(kDefaultFile);
+    session.failed = true;
+  }
   for (std::string_view hint : kHints) out << hint;
   usage(out);
 
-  Session session{settings, dict};
   std::string line;
   // The session ends at the end of the input, and also when the output
   // takes nothing more: nobody can see the answers.
   while (!settings.done && out) {
     bool newline = false;
-    if (!lines.read(out, "\n? ", line, newline)) {
-      settings.done = 1;
-      break;
+    try {
+      if (!lines.read(out, "\n? ", line, newline)) {
+        settings.done = 1;
+        break;
+      }
+      // A line that memory cannot hold, or cannot answer, is dropped and
+      // the prompt returns.
+      if (lines.dropped()) {
+        session.failed = true;
+      } else {
+        out << respond(session, line);
+      }
+    } catch (const std::bad_alloc&) {
+      session.failed = true;
     }
-    out << respond(session, line);
+    if (line.capacity() >= kKeptLineCapacity) std::string().swap(line);
     // A last line without its line feed is the end of the input all the same.
     if (!newline) settings.done = 1;
   }
 
   docommercial(out, settings);
-  return lines.error() ? 1 : 0;
+  return lines.error() || session.failed ? 1 : 0;
 }
 
 }  // namespace kez
