@@ -140,7 +140,7 @@ void BM_read_dict(benchmark::State& state) {
   }
   kez::Dictionary dict;
   for (auto _ : state) {
-    kez::FileCount c = kez::read_dict(dict, "kez.lng");
+    kez::FileCount c = kez::read_dict(kez::posix_file_system(), dict, "kez.lng");
     if (c.count != 8000) {
       state.SkipWithError("the language file did not load 8000 pairs");
       break;

@@ -1,12 +1,14 @@
 // The language-file reader on arbitrary bytes: the load gives exactly the
 // pairs a plain reading of the text gives, and writing them and loading the
-// written file gives the same pairs in the same order.
+// written file gives the same pairs in the same order; a write that fails
+// part way leaves the written file as it was.
 #include <string>
 #include <vector>
 
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "fuzz_support.h"
+#include "platform/fault_file_system.h"
 
 namespace kez::fuzz {
 namespace {
@@ -57,15 +59,27 @@ KEZ_FUZZ_TARGET(langfile) {
 
   const std::vector<PlainPair> want = plain_read(text);
   Dictionary first;
-  const FileCount loaded = read_dict(first, "in.lng");
+  FileSystem& disk = posix_file_system();
+  const FileCount loaded = read_dict(disk, first, "in.lng");
   check(loaded.ok && loaded.count == first.wcount(), "the load reports its count");
-  check(first.curfile() == "in.lng", "the load records its file name");
   check_table(first, want, "the load gives the pairs of a plain reading");
 
-  const FileCount written = write_dict(first, "out.lng");
+  const FileCount written = write_dict(disk, first, "out.lng");
   check(written.ok && written.count == first.wcount(), "the write reports its count");
   Dictionary second;
-  const FileCount reloaded = read_dict(second, "out.lng");
+  const FileCount reloaded = read_dict(disk, second, "out.lng");
   check(reloaded.ok && reloaded.count == written.count, "the written file loads whole");
   check_table(second, want, "write then load gives the same pairs in the same order");
+
+  // A table whose file is longer than the limit on written bytes.
+  Dictionary other;
+  other.append("cut", std::string(size, 'c'));
+  Faults faults;
+  faults.fail_after_bytes = size / 2;
+  FaultFileSystem failing(disk, faults);
+  const FileCount cut = write_dict(failing, other, "out.lng");
+  check(!cut.ok && cut.count == 0, "a write that fails part way reports it");
+  Dictionary third;
+  read_dict(disk, third, "out.lng");
+  check_table(third, want, "a failed write leaves the file as it was");
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/langfile.h"
+#include "platform/fault_file_system.h"
 #include "scratch_dir.h"
 
 namespace kez {
@@ -28,27 +29,39 @@ const std::string kNew = "\"sun\", \"tor\"\n\"moon\", \"lun\"\n\"star\", \"ess\"
 
 struct Fault {
   const char* name;
-  WriteFaults faults;
+  Faults faults;
 };
 
 /// Every step of a write, failed on its own.
 std::vector<Fault> every_step() {
   std::vector<Fault> steps;
   auto add = [&](const char* name, auto set) {
-    WriteFaults f;
+    Faults f;
     set(f);
     steps.push_back({name, f});
   };
-  add("create", [](WriteFaults& f) { f.fail_create = true; });
-  add("mode", [](WriteFaults& f) { f.fail_mode = true; });
-  add("first byte", [](WriteFaults& f) { f.fail_after_bytes = 0; });
-  add("second byte", [](WriteFaults& f) { f.fail_after_bytes = 1; });
-  add("mid-line", [](WriteFaults& f) { f.fail_after_bytes = 17; });
-  add("last byte", [](WriteFaults& f) { f.fail_after_bytes = kNew.size() - 1; });
-  add("sync", [](WriteFaults& f) { f.fail_sync = true; });
-  add("close", [](WriteFaults& f) { f.fail_close = true; });
-  add("rename", [](WriteFaults& f) { f.fail_rename = true; });
+  add("create", [](Faults& f) { f.fail_create = true; });
+  add("mode", [](Faults& f) { f.fail_mode = true; });
+  add("first byte", [](Faults& f) { f.fail_after_bytes = 0; });
+  add("second byte", [](Faults& f) { f.fail_after_bytes = 1; });
+  add("mid-line", [](Faults& f) { f.fail_after_bytes = 17; });
+  add("last byte", [](Faults& f) { f.fail_after_bytes = kNew.size() - 1; });
+  add("sync", [](Faults& f) { f.fail_sync = true; });
+  add("close", [](Faults& f) { f.fail_close = true; });
+  add("rename", [](Faults& f) { f.fail_rename = true; });
   return steps;
+}
+
+/// Writes `dict` to `name` on the disk, failing what `faults` names.
+FileCount write_failing(const Dictionary& dict, std::string_view name,
+                        const Faults& faults) {
+  FaultFileSystem fs(posix_file_system(), faults);
+  return write_dict(fs, dict, name);
+}
+
+/// Writes `dict` to `name` on the disk.
+FileCount write_plainly(const Dictionary& dict, std::string_view name) {
+  return write_dict(posix_file_system(), dict, name);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -88,7 +101,7 @@ TEST_F(FaultLangFileTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
   const std::vector<std::string> before = state();
   for (const Fault& fault : every_step()) {
     for (const char* target : {"keep.lng", "new.lng", "link.lng", "sub/new.lng"}) {
-      FileCount w = write_dict(dict, target, fault.faults);
+      FileCount w = write_failing(dict, target, fault.faults);
       EXPECT_FALSE(w.ok) << fault.name << " " << target;
       EXPECT_EQ(w.count, 0) << fault.name << " " << target;
       EXPECT_EQ(state(), before) << fault.name << " " << target;
@@ -97,10 +110,10 @@ TEST_F(FaultLangFileTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
 }
 
 TEST_F(FaultLangFileTest, WithoutAFaultEveryTargetGetsTheTable) {
-  WriteFaults exact;
+  Faults exact;
   exact.fail_after_bytes = kNew.size();  // the limit is the whole file: no failure
   for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
-    FileCount w = write_dict(dict, target, exact);
+    FileCount w = write_failing(dict, target, exact);
     EXPECT_TRUE(w.ok) << target;
     EXPECT_EQ(w.count, 3) << target;
     EXPECT_EQ(dir.read(target), kNew) << target;
@@ -119,11 +132,11 @@ TEST_F(FaultLangFileTest, DeviceWrittenInPlaceReportsItsFailures) {
   for (const Fault& fault : every_step()) {
     if (fault.faults.fail_mode || fault.faults.fail_sync || fault.faults.fail_rename)
       continue;  // steps of a replacement only
-    FileCount w = write_dict(dict, null, fault.faults);
+    FileCount w = write_failing(dict, null, fault.faults);
     EXPECT_FALSE(w.ok) << fault.name;
     EXPECT_EQ(w.count, 0) << fault.name;
   }
-  EXPECT_EQ(write_dict(dict, null).count, 3);
+  EXPECT_EQ(write_plainly(dict, null).count, 3);
 }
 
 /// The status of `path` (zeros when it has none).
@@ -161,10 +174,10 @@ TEST_F(FaultLangFileTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
     dir.write("theirs.lng", kOld);
     ASSERT_EQ(::chown("theirs.lng", user, group), 0);
     ASSERT_EQ(::chmod("theirs.lng", 06755), 0);  // after the chown, which clears it
-    WriteFaults faults;
+    Faults faults;
     faults.fail_owner = c.fail_owner;
     faults.fail_group = c.fail_group;
-    EXPECT_EQ(write_dict(dict, "theirs.lng", faults).count, 3) << c.name;
+    EXPECT_EQ(write_failing(dict, "theirs.lng", faults).count, 3) << c.name;
     EXPECT_EQ(dir.read("theirs.lng"), kNew) << c.name;
     const struct stat st = status_of("theirs.lng");
     EXPECT_EQ(st.st_uid, c.uid) << c.name;
@@ -177,7 +190,7 @@ TEST_F(FaultLangFileTest, FileWithOtherLinksIsWrittenInPlace) {
   dir.write("keep.lng", kOld + kOld + kOld + kOld);  // longer than the new text
   ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
   const ino_t inode = status_of("keep.lng").st_ino;
-  EXPECT_EQ(write_dict(dict, "keep.lng").count, 3);
+  EXPECT_EQ(write_plainly(dict, "keep.lng").count, 3);
   EXPECT_EQ(dir.read("keep.lng"), kNew);
   EXPECT_EQ(dir.read("other.lng"), kNew);
   EXPECT_EQ(status_of("keep.lng").st_ino, inode);
@@ -185,7 +198,7 @@ TEST_F(FaultLangFileTest, FileWithOtherLinksIsWrittenInPlace) {
   EXPECT_EQ(mode_of("keep.lng"), 0640u);
   // The same through a symbolic link to a file with two names.
   ASSERT_EQ(::link("sub/real.lng", "sub/again.lng"), 0);
-  EXPECT_EQ(write_dict(dict, "link.lng").count, 3);
+  EXPECT_EQ(write_plainly(dict, "link.lng").count, 3);
   EXPECT_EQ(dir.read("sub/again.lng"), kNew);
   EXPECT_EQ(dir.list(),
             (std::vector<std::string>{"keep.lng", "link.lng", "other.lng", "sub"}));
@@ -193,7 +206,7 @@ TEST_F(FaultLangFileTest, FileWithOtherLinksIsWrittenInPlace) {
   // A failed write in place is reported as any other.
   for (const Fault& fault : every_step()) {
     if (fault.faults.fail_mode || fault.faults.fail_rename) continue;  // replacing only
-    FileCount w = write_dict(dict, "keep.lng", fault.faults);
+    FileCount w = write_failing(dict, "keep.lng", fault.faults);
     EXPECT_FALSE(w.ok) << fault.name;
     EXPECT_EQ(w.count, 0) << fault.name;
   }
@@ -237,9 +250,9 @@ TEST_F(FaultLangFileTest, UnwritableDirectoryOrFile) {
   const ino_t inode = status_of("locked/own.lng").st_ino;
 
   const int status = as_unprivileged([&] {
-    FileCount own = write_dict(dict, "locked/own.lng");
-    FileCount theirs = write_dict(dict, "open/theirs.lng");
-    FileCount fresh = write_dict(dict, "locked/new.lng");
+    FileCount own = write_plainly(dict, "locked/own.lng");
+    FileCount theirs = write_plainly(dict, "open/theirs.lng");
+    FileCount fresh = write_plainly(dict, "locked/new.lng");
     return (own.ok && own.count == 3 ? 0 : 1) |
            (!theirs.ok && theirs.count == 0 ? 0 : 2) |
            (!fresh.ok && fresh.count == 0 ? 0 : 4);
@@ -266,10 +279,10 @@ TEST_F(FaultLangFileTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess
       const pid_t pid = ::fork();
       if (pid == 0) {
         for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-        WriteFaults faults;
+        Faults faults;
         faults.signal = signo;
         faults.signal_after_bytes = 17;
-        write_dict(dict, target, faults);
+        write_failing(dict, target, faults);
         ::_exit(0);
       }
       EXPECT_EQ(wait_for(pid), 128 + signo) << signo << " " << target;
@@ -286,10 +299,10 @@ TEST_F(FaultLangFileTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
     ::signal(SIGHUP, SIG_IGN);  // as under nohup
     ::signal(SIGINT, count_signal);
     ::signal(SIGTERM, SIG_DFL);
-    WriteFaults faults;
+    Faults faults;
     faults.signal = SIGHUP;
     faults.signal_after_bytes = 17;
-    const bool written = write_dict(dict, "keep.lng", faults).count == 3;
+    const bool written = write_failing(dict, "keep.lng", faults).count == 3;
     struct sigaction hup, intr, term;
     ::sigaction(SIGHUP, nullptr, &hup);
     ::sigaction(SIGINT, nullptr, &intr);
@@ -307,18 +320,17 @@ TEST_F(FaultLangFileTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
 // another file: "keep.lng" here.
 TEST_F(FaultLangFileTest, NameWithANulByteNamesNoFile) {
   const std::string name("keep.lng\0.bak", 13);
-  FileCount w = write_dict(dict, name);
+  FileCount w = write_plainly(dict, name);
   EXPECT_FALSE(w.ok);
   EXPECT_EQ(w.count, 0);
   EXPECT_EQ(dir.read("keep.lng"), kOld);
 
   Dictionary loaded;
   loaded.append("old", "pair");
-  FileCount r = read_dict(loaded, name);
+  FileCount r = read_dict(posix_file_system(), loaded, name);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(loaded.wcount(), 0);
-  EXPECT_EQ(loaded.curfile(), name);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(SampleDictionaryTest, LoadsEveryLineWithNoWordTwice) {
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(
       std::filesystem::path(KEZ_SAMPLE_DICTIONARY).parent_path());
-  FileCount r = read_dict(dict, "kez.lng");
+  FileCount r = read_dict(posix_file_system(), dict, "kez.lng");
   std::filesystem::current_path(previous);
   ASSERT_TRUE(r.ok);
   EXPECT_GE(r.count, 500);

@@ -207,7 +207,7 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
   dir.write("in", text);
 
   Dictionary dict;
-  read_dict(dict, "kez.lng");
+  read_dict(posix_file_system(), dict, "kez.lng");
   for (int CASE : {1, 0}) {
     for (int mode : {0, 1, 2}) {
       std::vector<std::string> args = {"-q", CASE ? "+c" : "-c"};

@@ -12,7 +12,8 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
   int status = 0;
   StreamEnds ends(in, out, err);
   out << kSeparatorLine;
-  const FileCount default_load = read_dict(dict, kDefaultFile);
+  const FileCount default_load = read_dict(posix_file_system(), dict, kDefaultFile);
+  dict.set_curfile(std::string(kDefaultFile));
   out << default_dictionary_text(default_load.count);
   if (default_load.out_of_memory) status = 1;
   if (default_load.truncated) {
@@ -35,7 +36,8 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
     }
     if (is("-f")) {
       const std::string& name = args[++i];
-      const FileCount loaded = read_dict(dict, name);
+      const FileCount loaded = read_dict(posix_file_system(), dict, name);
+      dict.set_curfile(name);
       if (!loaded.ok) status = 1;
       out << "\n--read " << loaded.count << " words from " << name << " ----------\n";
       if (loaded.truncated) {

@@ -1,9 +1,12 @@
 #include "core/langfile.h"
 
-#include <fstream>
 #include <new>
+#include <streambuf>
+#include <system_error>
 
 #include "core/line_reader.h"
+#include "core/raw_buffer.h"
+#include "platform/file_write.h"
 
 namespace kez {
 namespace {
@@ -24,9 +27,34 @@ bool nameable(std::string_view name) {
   return name.find('\0') == std::string_view::npos;
 }
 
+/// The bytes of an open file as a stream buffer, for the line reader: a
+/// failed read throws std::system_error, which the reader takes for a read
+/// error.
+class ReadFileBuffer final : public std::streambuf {
+ public:
+  /// Reads from `file`, which must outlive the buffer.
+  explicit ReadFileBuffer(ReadFile& file) : file_(file) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    std::size_t got = 0;
+    if (Status s = file_.read({buffer_.data(), buffer_.size()}, got); !s.ok())
+      throw std::system_error(s.code(), std::generic_category());
+    if (got == 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  ReadFile& file_;
+  RawBuffer buffer_{1 << 16};
+};
+
 /// Loads the pairs of the open file `file` into the emptied table `dict`.
-FileCount read_pairs(Dictionary& dict, std::filebuf& file) {
-  LineReader reader(file);
+FileCount read_pairs(Dictionary& dict, ReadFile& file) {
+  ReadFileBuffer buffer(file);
+  LineReader reader(buffer);
   dict.reserve(Dictionary::kMaxPairs);  // address space only, until used
   std::string_view line;
   bool truncated = false;
@@ -79,14 +107,13 @@ std::string language_path(std::string_view name) {
   return path;
 }
 
-FileCount read_dict(Dictionary& dict, std::string_view name) {
+FileCount read_dict(FileSystem& fs, Dictionary& dict, std::string_view name) {
   try {
-    dict.set_curfile(std::string(name));
     dict.clear();
     if (!nameable(name)) return {};
-    std::filebuf file;
-    if (!file.open(language_path(name), std::ios::in | std::ios::binary)) return {};
-    return read_pairs(dict, file);
+    std::unique_ptr<ReadFile> file;
+    if (!fs.open_read(language_path(name), file).ok()) return {};
+    return read_pairs(dict, *file);
   } catch (const std::bad_alloc&) {
     // A line, or the pairs, too big for the memory there is.
     dict.clear();
@@ -94,23 +121,15 @@ FileCount read_dict(Dictionary& dict, std::string_view name) {
   }
 }
 
-FileCount write_dict(const Dictionary& dict, std::string_view name) {
-  return write_dict(dict, name, WriteFaults{});
-}
-
-FileCount write_dict(const Dictionary& dict, std::string_view name,
-                     const WriteFaults& faults) {
+FileCount write_dict(FileSystem& fs, const Dictionary& dict, std::string_view name) {
   if (!nameable(name)) return {};
   try {
-    const bool ok = write_file(
-        language_path(name),
-        [&](FileSink& sink) {
-          for (const vocent& pair : dict.voc()) {
-            for_each_piece(pair, [&](std::string_view piece) { sink.put(piece); });
-          }
-        },
-        faults);
-    if (!ok) return {};
+    const Status written = replace_file(fs, language_path(name), [&](FileSink& sink) {
+      for (const vocent& pair : dict.voc()) {
+        for_each_piece(pair, [&](std::string_view piece) { sink.put(piece); });
+      }
+    });
+    if (!written.ok()) return {};
   } catch (const std::bad_alloc&) {
     return {.out_of_memory = true};
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/dictionary.h"
-#include "core/file_write.h"
+#include "platform/file_system.h"
 
 namespace kez {
 
@@ -46,30 +46,26 @@ void append_pair(std::string& out, const vocent& pair);
 std::string language_path(std::string_view name);
 
 /// Replaces the whole table with the pairs of the language file that `name`
-/// names (see `language_path`). The name becomes the table's `curfile` and
-/// the table is emptied first, whatever follows. Lines with fewer than four
-/// double quotes are skipped; loading stops at `Dictionary::kMaxPairs` pairs,
-/// and when a further pair follows in the file the result is `truncated`
-/// (still ok: the pairs read are kept). A file that cannot be opened or
-/// read, a name holding a NUL byte, and a file that memory cannot hold (a
-/// line too long to keep) leave the table empty: count 0, not ok.
-FileCount read_dict(Dictionary& dict, std::string_view name);
+/// names (see `language_path`) on `fs`. The table is emptied first, whatever
+/// follows. Lines with fewer than four double quotes are skipped; loading
+/// stops at `Dictionary::kMaxPairs` pairs, and when a further pair follows in
+/// the file the result is `truncated` (still ok: the pairs read are kept). A
+/// file that cannot be opened or read, a name holding a NUL byte, and a file
+/// that memory cannot hold (a line too long to keep) leave the table empty:
+/// count 0, not ok.
+FileCount read_dict(FileSystem& fs, Dictionary& dict, std::string_view name);
 
 /// Writes every pair of the table, in order, to the language file that
-/// `name` names (see `language_path`), as `write_file` writes a file: an
-/// existing file is replaced keeping its owner, group and permission bits
-/// as far as they can be kept, or written in place when it has other hard
-/// links or its directory takes no new file, and not written at all when
-/// it may not be written; a failure leaves a replaced file as it was, and a
-/// SIGINT, SIGTERM or SIGHUP during a replacement removes the temporary
-/// file before it ends the process. The pairs go out one by one through a buffer of
-/// bounded size, so the write costs little memory beyond the table. Returns the number of
-/// pairs written, or 0 (not ok) when any step failed, memory ran out, or the name holds a
-/// NUL byte.
-FileCount write_dict(const Dictionary& dict, std::string_view name);
-
-/// As `write_dict` above, with the failures that `faults` forces (for tests).
-FileCount write_dict(const Dictionary& dict, std::string_view name,
-                     const WriteFaults& faults);
+/// `name` names (see `language_path`) on `fs`, as `replace_file` writes a
+/// file: an existing file is replaced keeping its owner, group and
+/// permission bits as far as they can be kept, or written in place when it
+/// has other hard links or its directory takes no new file, and not written
+/// at all when it may not be written; a failure leaves a replaced file as it
+/// was, and a SIGINT, SIGTERM or SIGHUP during a replacement removes the
+/// temporary file before it ends the process. The pairs go out one by one
+/// through a buffer of bounded size, so the write costs little memory beyond
+/// the table. Returns the number of pairs written, or 0 (not ok) when any
+/// step failed, memory ran out, or the name holds a NUL byte.
+FileCount write_dict(FileSystem& fs, const Dictionary& dict, std::string_view name);
 
 }  // namespace kez

@@ -1,32 +1,13 @@
 #include "core/scratch_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace kez {
 
-ScratchLock::~ScratchLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool ScratchLock::acquire() {
-  if (held_) return true;
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  int got;
-  while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (got != 0) {
-    const bool taken = errno == EWOULDBLOCK;
-    ::close(fd);
-    return !taken;
-  }
-  fd_ = fd;
-  held_ = true;
-  return true;
+  if (lock_) return true;
+  const Status s = fs_.lock(".", lock_);
+  return s.ok() || s.code() != EWOULDBLOCK;
 }
 
 }  // namespace kez

@@ -1,17 +1,22 @@
 // The hold a session keeps on the scratch file of its directory.
 #pragma once
 
+#include <memory>
+
+#include "platform/file_system.h"
+
 namespace kez {
 
 /// Keeps one session's claim to the scratch file of the current directory,
 /// so that two sessions in one directory do not replace each other's pairs.
-/// The claim is an advisory lock on the directory itself (flock), which
-/// survives the renames that replace the file and leaves nothing behind: it
-/// ends with the object or with the process, however that ends.
+/// The claim is the advisory lock of the file system on the directory
+/// itself, which survives the renames that replace the file and leaves
+/// nothing behind: it ends with the object or with the process, however
+/// that ends.
 class ScratchLock {
  public:
-  ScratchLock() = default;
-  ~ScratchLock();
+  /// A claim not yet taken, to be taken on `fs`, which must outlive it.
+  explicit ScratchLock(FileSystem& fs) : fs_(fs) {}
   ScratchLock(const ScratchLock&) = delete;
   ScratchLock& operator=(const ScratchLock&) = delete;
 
@@ -22,8 +27,8 @@ class ScratchLock {
   bool acquire();
 
  private:
-  int fd_ = -1;
-  bool held_ = false;
+  FileSystem& fs_;
+  std::unique_ptr<DirectoryLock> lock_;
 };
 
 }  // namespace kez

@@ -32,7 +32,7 @@ struct Session {
   Settings& settings;
   Dictionary& dict;
   /// The claim on the scratch file, taken at the first addition.
-  ScratchLock scratch_lock{};
+  ScratchLock scratch_lock{posix_file_system()};
   /// True once a command failed in a way the exit status reports.
   bool failed = false;
 
@@ -62,7 +62,8 @@ std::string add_pair(Session& s, std::string_view line) {
            " words)\n\n";
   }
   // Another running session in this directory keeps the scratch file.
-  const bool saved = s.scratch_lock.acquire() && write_dict(s.dict, kTempFile).ok;
+  const bool saved =
+      s.scratch_lock.acquire() && write_dict(posix_file_system(), s.dict, kTempFile).ok;
   if (!saved) s.failed = true;
   std::string text = "\nadded ";
   text.append(words[0]).append("/").append(words[1]);
@@ -117,7 +118,8 @@ std::string file_report(std::string_view verb, std::string_view name, int count,
 /// "<name": the name is the rest of the line, leading spaces and all.
 std::string load(Session& s, std::string_view line) {
   std::string_view name = line.substr(1);
-  const FileCount loaded = read_dict(s.dict, name);
+  const FileCount loaded = read_dict(posix_file_system(), s.dict, name);
+  s.dict.set_curfile(std::string(name));
   std::string text = file_report("READING", name, loaded.count, "read");
   if (loaded.out_of_memory) s.failed = true;
   if (loaded.truncated) {
@@ -130,7 +132,7 @@ std::string load(Session& s, std::string_view line) {
 /// ">name": the name is the rest of the line, leading spaces and all.
 std::string write(Session& s, std::string_view line) {
   std::string_view name = line.substr(1);
-  const FileCount written = write_dict(s.dict, name);
+  const FileCount written = write_dict(posix_file_system(), s.dict, name);
   if (!written.ok) s.failed = true;
   return file_report("Writing", name, written.count, "written");
 }
@@ -209,7 +211,8 @@ int interactive(Settings& settings, Dictionary& dict, std::istream& in,
 int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
                 std::ostream& out) {
   Session session{settings, dict};
-  const FileCount loaded = read_dict(dict, kDefaultFile);
+  const FileCount loaded = read_dict(posix_file_system(), dict, kDefaultFile);
+  dict.set_curfile(std::string(kDefaultFile));
   out << default_dictionary_text(loaded.count);
   if (loaded.out_of_memory) session.failed = true;
   if (loaded.truncated) {

@@ -1,0 +1,122 @@
+#include "platform/fault_file_system.h"
+
+#include <algorithm>
+#include <csignal>
+#include <utility>
+
+namespace kez {
+namespace {
+
+/// An open file of the base file system, `Handle` a `WriteFile` or a
+/// `TempFile`, with the faults of its writing steps.
+template <class Handle>
+class FaultyFile : public Handle {
+ public:
+  FaultyFile(std::unique_ptr<Handle> base, const Faults& faults)
+      : base_(std::move(base)), faults_(faults) {}
+
+  Status write(std::string_view data) override {
+    while (!data.empty()) {
+      std::size_t n_try = data.size();
+      if (faults_.signal != 0 && !signalled_) {
+        if (written_ == faults_.signal_after_bytes) {
+          signalled_ = true;
+          std::raise(faults_.signal);
+        } else if (written_ < faults_.signal_after_bytes) {
+          n_try = std::min(n_try, faults_.signal_after_bytes - written_);
+        }
+      }
+      if (written_ >= faults_.fail_after_bytes) return Status::error(ENOSPC);
+      n_try = std::min(n_try, faults_.fail_after_bytes - written_);
+      if (Status s = base_->write(data.substr(0, n_try)); !s.ok()) return s;
+      data.remove_prefix(n_try);
+      written_ += n_try;
+    }
+    return {};
+  }
+  Status sync() override {
+    return faults_.fail_sync ? Status::error(EIO) : base_->sync();
+  }
+  Status truncate(std::uint64_t size) override { return base_->truncate(size); }
+  Status empty() override { return base_->empty(); }
+  Status info(FileInfo& info) override { return base_->info(info); }
+  Status set_owner(std::uint32_t owner, std::uint32_t group) override {
+    return faults_.fail_owner ? Status::error(EPERM) : base_->set_owner(owner, group);
+  }
+  Status set_group(std::uint32_t group) override {
+    return faults_.fail_group ? Status::error(EPERM) : base_->set_group(group);
+  }
+  Status set_mode(std::uint32_t mode) override {
+    return faults_.fail_mode ? Status::error(EPERM) : base_->set_mode(mode);
+  }
+  Status close() override {
+    const Status s = base_->close();
+    return faults_.fail_close ? Status::error(EIO) : s;
+  }
+
+ protected:
+  std::unique_ptr<Handle> base_;
+  const Faults& faults_;
+
+ private:
+  std::size_t written_ = 0;
+  bool signalled_ = false;
+};
+
+/// A temporary file of the base file system with the faults of its steps,
+/// the rename included.
+class FaultyTempFile final : public FaultyFile<TempFile> {
+ public:
+  using FaultyFile::FaultyFile;
+
+  Status commit(const std::string& target) override {
+    if (!faults_.fail_rename) return base_->commit(target);
+    base_.reset();  // a temporary file that goes is removed
+    return Status::error(EXDEV);
+  }
+};
+
+}  // namespace
+
+Status FaultFileSystem::open_read(const std::string& path,
+                                  std::unique_ptr<ReadFile>& file) {
+  return base_.open_read(path, file);
+}
+
+Status FaultFileSystem::open_write(const std::string& path,
+                                   std::unique_ptr<WriteFile>& file, Create create) {
+  if (faults_.fail_create) return Status::error(ENOSPC);
+  std::unique_ptr<WriteFile> base;
+  if (Status s = base_.open_write(path, base, create); !s.ok()) return s;
+  file = std::make_unique<FaultyFile<WriteFile>>(std::move(base), faults_);
+  return {};
+}
+
+Status FaultFileSystem::create_temp(const std::string& dir,
+                                    std::unique_ptr<TempFile>& file) {
+  if (faults_.fail_create) return Status::error(ENOSPC);
+  std::unique_ptr<TempFile> base;
+  if (Status s = base_.create_temp(dir, base); !s.ok()) return s;
+  file = std::make_unique<FaultyTempFile>(std::move(base), faults_);
+  return {};
+}
+
+Status FaultFileSystem::identify(const std::string& path, FileInfo& info, Links links) {
+  return base_.identify(path, info, links);
+}
+
+Status FaultFileSystem::real_path(const std::string& path, std::string& real) {
+  return base_.real_path(path, real);
+}
+
+std::uint32_t FaultFileSystem::creation_mode() {
+  return base_.creation_mode();
+}
+
+Status FaultFileSystem::lock(const std::string& dir,
+                             std::unique_ptr<DirectoryLock>& lock) {
+  if (faults_.lock_error != 0) return Status::error(faults_.lock_error);
+  return base_.lock(dir, lock);
+}
+
+}  // namespace kez

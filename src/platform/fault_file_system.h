@@ -1,0 +1,60 @@
+// A file system that fails chosen steps, for tests: it wraps another one and
+// passes every call on, except those its faults name, which fail as if the
+// system had failed them. Failures of every step, and signals in the middle
+// of a write, can so be tried on the real file system beneath.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace kez {
+
+/// The steps a `FaultFileSystem` fails. The default fails nothing.
+struct Faults {
+  /// Any write fails (ENOSPC) once this many bytes of a file have been
+  /// written; the bytes before the limit are written.
+  std::size_t fail_after_bytes = static_cast<std::size_t>(-1);
+  bool fail_create = false;  ///< opening for writing, or a temporary file (ENOSPC)
+  bool fail_owner = false;   ///< `WriteFile::set_owner` (EPERM)
+  bool fail_group = false;   ///< `WriteFile::set_group` (EPERM)
+  bool fail_mode = false;    ///< `WriteFile::set_mode` (EPERM)
+  bool fail_sync = false;    ///< `WriteFile::sync` (EIO)
+  bool fail_close = false;   ///< `WriteFile::close`, after closing the file (EIO)
+  bool fail_rename = false;  ///< `TempFile::commit`, which removes the file (EXDEV)
+  /// When not 0, `lock` fails with this error number (EWOULDBLOCK: another
+  /// holder has the lock; ENOLCK: the directory takes no locks).
+  int lock_error = 0;
+  /// When not 0, this signal is raised once `signal_after_bytes` bytes of a
+  /// file have been written, as if it had arrived then.
+  int signal = 0;
+  std::size_t signal_after_bytes = 0;
+};
+
+/// A file system that passes every call on to `base` except the steps that
+/// `faults` fails. Bytes are counted per open file. `base` must outlive it,
+/// and the handles it gives must go before it.
+class FaultFileSystem final : public FileSystem {
+ public:
+  /// Wraps `base`, failing what `faults` names.
+  FaultFileSystem(FileSystem& base, const Faults& faults)
+      : base_(base), faults_(faults) {}
+
+  Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
+  Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
+                    Create create = Create::if_missing) override;
+  Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override;
+  Status identify(const std::string& path, FileInfo& info,
+                  Links links = Links::follow) override;
+  Status real_path(const std::string& path, std::string& real) override;
+  std::uint32_t creation_mode() override;
+  Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
+
+ private:
+  FileSystem& base_;
+  Faults faults_;
+};
+
+}  // namespace kez

@@ -1,0 +1,179 @@
+// The seam between kez and the system it runs on: the few things kez asks of
+// a file system, as an interface. The core reaches files only through it;
+// `posix_file_system()` is the real one, and tests put other ones in its
+// place (one that fails chosen steps, one that keeps its files in memory).
+//
+// Every step reports how it went as a `Status` value; none throws for a
+// failure of the system. A handle (an open file, a temporary file, a lock)
+// is an object that gives back what it holds when it goes.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kez {
+
+/// How a step went: done, or failed with the system's error number (an
+/// errno value, such as ENOENT or EACCES).
+class [[nodiscard]] Status {
+ public:
+  /// A step that was done.
+  Status() = default;
+  /// A step that failed with the error number `code`; a `code` of 0 is taken
+  /// for EIO, so a failure never reads as done.
+  static Status error(int code) { return Status(code != 0 ? code : EIO); }
+  /// A step that failed with the error number the system left in errno.
+  static Status last_error() { return error(errno); }
+
+  /// True when the step was done.
+  bool ok() const { return code_ == 0; }
+  /// The error number of a failed step; 0 when it was done.
+  int code() const { return code_; }
+
+ private:
+  explicit Status(int code) : code_(code) {}
+  int code_ = 0;
+};
+
+/// What kind of file a name stands for.
+enum class FileType { regular, directory, symlink, other };
+
+/// Which file a name or an open file is: two with equal ids are one file.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+/// What the file system knows of a file.
+struct FileInfo {
+  FileId id;
+  FileType type = FileType::other;
+  std::uint64_t links = 0;  ///< the number of names (hard links) it has
+  std::uint32_t owner = 0;  ///< user id
+  std::uint32_t group = 0;  ///< group id
+  std::uint32_t mode = 0;   ///< permission bits, set-id and sticky bits included
+  bool regular() const { return type == FileType::regular; }
+};
+
+/// A file open for reading, closed when the object goes.
+class ReadFile {
+ public:
+  virtual ~ReadFile() = default;
+
+  /// Reads up to `buffer.size()` bytes of what follows into `buffer` and
+  /// stores their number in `got`: 0 at the end of the file. A read that a
+  /// signal interrupts is tried again.
+  virtual Status read(std::span<char> buffer, std::size_t& got) = 0;
+  /// What the open file is.
+  virtual Status info(FileInfo& info) = 0;
+};
+
+/// A file open for writing, from its start, closed when the object goes
+/// (errors of that close are lost: call `close` to see them).
+class WriteFile {
+ public:
+  virtual ~WriteFile() = default;
+
+  /// Writes all of `data` where the last write ended, going on after short
+  /// writes and interrupted ones.
+  virtual Status write(std::string_view data) = 0;
+  /// Waits until what was written is on the disk.
+  virtual Status sync() = 0;
+  /// Cuts a regular file to its first `size` bytes.
+  virtual Status truncate(std::uint64_t size) = 0;
+  /// Empties the file when it is a regular one; any other (a device, a FIFO)
+  /// is left as it is, successfully.
+  virtual Status empty() = 0;
+  /// What the open file is.
+  virtual Status info(FileInfo& info) = 0;
+  /// Gives the file the user `owner` and the group `group`.
+  virtual Status set_owner(std::uint32_t owner, std::uint32_t group) = 0;
+  /// Gives the file the group `group`, keeping its user.
+  virtual Status set_group(std::uint32_t group) = 0;
+  /// Gives the file the permission bits `mode` (set-id and sticky included).
+  virtual Status set_mode(std::uint32_t mode) = 0;
+  /// Closes the file; no other call may follow.
+  virtual Status close() = 0;
+};
+
+/// A new file with a name of its own beside the file it is to replace.
+/// Unless `commit` renamed it, it is removed when the object goes. While it
+/// exists, SIGINT, SIGTERM and SIGHUP (those the process does not ignore)
+/// remove it and then end the process as the signal would have; each
+/// signal's previous handling comes back when the object goes.
+class TempFile : public WriteFile {
+ public:
+  /// Renames the closed file over `target`, in one step: whoever opens
+  /// `target` finds the old file or this one, never a mix. When the rename
+  /// fails the file is removed. No signal can come between the rename (or
+  /// the removal) and the end of its watch.
+  virtual Status commit(const std::string& target) = 0;
+};
+
+/// A claim held on a directory, given up when the object goes (or when the
+/// process ends, however it ends).
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+};
+
+/// Whether a name that is a symbolic link stands for the link itself or for
+/// the file it names.
+enum class Links { follow, keep };
+
+/// Whether opening a missing file for writing creates it.
+enum class Create { if_missing, never };
+
+/// The file system, as kez uses it. Names are passed on to the system as
+/// they stand (a relative one is taken from the current directory); a name
+/// must not hold a NUL byte.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// Opens the file `path` for reading, into `file`.
+  virtual Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) = 0;
+
+  /// Opens the file `path` for writing without truncating it, into `file`:
+  /// writes go over its bytes from the start. A missing file is created
+  /// (with the creation mode) when `create` says so, and the open fails
+  /// otherwise.
+  virtual Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
+                            Create create = Create::if_missing) = 0;
+
+  /// Creates an empty temporary file in the directory `dir` (empty for the
+  /// current one, else ending in "/"), readable and writable by its owner
+  /// only, into `file`.
+  virtual Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) = 0;
+
+  /// What the file `path` is; with `Links::keep` a symbolic link is
+  /// described itself rather than the file it names. Fails (ENOENT) for a
+  /// missing file.
+  virtual Status identify(const std::string& path, FileInfo& info,
+                          Links links = Links::follow) = 0;
+
+  /// The name of the file `path` once every symbolic link in it is followed
+  /// and every "." and ".." taken away, from the root, in `real`.
+  virtual Status real_path(const std::string& path, std::string& real) = 0;
+
+  /// The permission bits a file created now gets (0666 less the umask).
+  virtual std::uint32_t creation_mode() = 0;
+
+  /// Takes the advisory lock on the directory `dir`, without waiting, into
+  /// `lock`. Fails with EWOULDBLOCK when another holder has it, and with
+  /// some other error when the directory cannot be locked at all.
+  virtual Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) = 0;
+};
+
+/// The file system of the machine, through the POSIX calls. It lives for as
+/// long as the program runs. One of its temporary files may exist at a time
+/// (the signal handlers that remove it know one name).
+FileSystem& posix_file_system();
+
+}  // namespace kez

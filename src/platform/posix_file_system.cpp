@@ -1,0 +1,352 @@
+// The file system of the machine, through the POSIX calls.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace kez {
+namespace {
+
+/// What `st` says of a file.
+FileInfo info_of(const struct stat& st) {
+  FileInfo info;
+  info.id = {static_cast<std::uint64_t>(st.st_dev),
+             static_cast<std::uint64_t>(st.st_ino)};
+  info.type = S_ISREG(st.st_mode)   ? FileType::regular
+              : S_ISDIR(st.st_mode) ? FileType::directory
+              : S_ISLNK(st.st_mode) ? FileType::symlink
+                                    : FileType::other;
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return info;
+}
+
+/// The status of a call that returns 0 when it succeeds.
+Status status_of(int result) {
+  return result == 0 ? Status() : Status::last_error();
+}
+
+/// What the open file `fd` is, into `info`.
+Status describe(int fd, FileInfo& info) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Status::last_error();
+  info = info_of(st);
+  return {};
+}
+
+/// Closes `fd` when it is open, keeping errno as it was.
+void close_quietly(int fd) {
+  if (fd < 0) return;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+}
+
+class PosixReadFile final : public ReadFile {
+ public:
+  explicit PosixReadFile(int fd) : fd_(fd) {}
+  ~PosixReadFile() override { close_quietly(fd_); }
+  PosixReadFile(const PosixReadFile&) = delete;
+  PosixReadFile& operator=(const PosixReadFile&) = delete;
+
+  Status read(std::span<char> buffer, std::size_t& got) override {
+    got = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+      if (n >= 0) {
+        got = static_cast<std::size_t>(n);
+        return {};
+      }
+      if (errno != EINTR) return Status::last_error();
+    }
+  }
+  Status info(FileInfo& info) override { return describe(fd_, info); }
+
+ private:
+  int fd_;
+};
+
+class PosixWriteFile final : public WriteFile {
+ public:
+  explicit PosixWriteFile(int fd) : fd_(fd) {}
+  ~PosixWriteFile() override { close_quietly(fd_); }
+  PosixWriteFile(const PosixWriteFile&) = delete;
+  PosixWriteFile& operator=(const PosixWriteFile&) = delete;
+
+  Status write(std::string_view data) override {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Status::last_error();
+      if (n == 0) return Status::error(EIO);
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+  Status sync() override { return status_of(::fsync(fd_)); }
+  Status truncate(std::uint64_t size) override {
+    return status_of(::ftruncate(fd_, static_cast<off_t>(size)));
+  }
+  Status empty() override {
+    FileInfo info;
+    if (Status s = describe(fd_, info); !s.ok()) return s;
+    return info.regular() ? truncate(0) : Status();
+  }
+  Status info(FileInfo& info) override { return describe(fd_, info); }
+  Status set_owner(std::uint32_t owner, std::uint32_t group) override {
+    return status_of(::fchown(fd_, static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+  }
+  Status set_group(std::uint32_t group) override {
+    return status_of(::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(group)));
+  }
+  Status set_mode(std::uint32_t mode) override {
+    return status_of(::fchmod(fd_, static_cast<mode_t>(mode)));
+  }
+  Status close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    return status_of(::close(fd));
+  }
+
+ private:
+  int fd_;
+};
+
+// --- Temporary files and the signals that remove them ----------------------
+
+/// The signals that remove the temporary file before they end the process.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+/// The temporary file that a signal must remove, when `g_armed` is set. Kept
+/// in static storage, since the handler may use nothing else.
+char g_temp_path[PATH_MAX];
+volatile std::sig_atomic_t g_armed = 0;
+
+/// Removes the temporary file, then lets the signal do what it would have
+/// done without this handler: end the process.
+extern "C" void remove_temp_and_die(int signo) {
+  if (g_armed) ::unlink(g_temp_path);
+  ::signal(signo, SIG_DFL);
+  ::raise(signo);  // delivered as the handler returns and unblocks it
+}
+
+/// The set of the cleanup signals.
+sigset_t cleanup_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : kCleanupSignals) sigaddset(&set, signo);
+  return set;
+}
+
+/// Holds the cleanup signals back for as long as it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = cleanup_set();
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+class PosixTempFile final : public TempFile {
+ public:
+  /// Creates the file in `dir` (empty, or ending in "/"); `status()` tells
+  /// whether that worked.
+  explicit PosixTempFile(const std::string& dir) {
+    constexpr std::string_view kPattern = ".kez-XXXXXX";
+    if (dir.size() + kPattern.size() >= sizeof g_temp_path) {
+      status_ = Status::error(ENAMETOOLONG);
+      return;
+    }
+    SignalsHeld held;
+    install_handlers();
+    std::memcpy(g_temp_path, dir.data(), dir.size());
+    std::memcpy(g_temp_path + dir.size(), kPattern.data(), kPattern.size());
+    g_temp_path[dir.size() + kPattern.size()] = '\0';
+    const int fd = ::mkstemp(g_temp_path);
+    if (fd < 0) {
+      status_ = Status::last_error();
+      restore_handlers();
+      return;
+    }
+    try {
+      file_ = std::make_unique<PosixWriteFile>(fd);
+    } catch (...) {
+      ::close(fd);
+      ::unlink(g_temp_path);
+      restore_handlers();
+      throw;
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_armed = 1;
+    armed_ = true;
+  }
+
+  ~PosixTempFile() override {
+    file_.reset();  // closed before it goes
+    if (armed_) (void)finish(nullptr);
+  }
+  PosixTempFile(const PosixTempFile&) = delete;
+  PosixTempFile& operator=(const PosixTempFile&) = delete;
+
+  Status status() const { return status_; }
+
+  Status write(std::string_view data) override { return file_->write(data); }
+  Status sync() override { return file_->sync(); }
+  Status truncate(std::uint64_t size) override { return file_->truncate(size); }
+  Status empty() override { return file_->empty(); }
+  Status info(FileInfo& info) override { return file_->info(info); }
+  Status set_owner(std::uint32_t owner, std::uint32_t group) override {
+    return file_->set_owner(owner, group);
+  }
+  Status set_group(std::uint32_t group) override { return file_->set_group(group); }
+  Status set_mode(std::uint32_t mode) override { return file_->set_mode(mode); }
+  Status close() override { return file_->close(); }
+  Status commit(const std::string& target) override { return finish(target.c_str()); }
+
+ private:
+  /// Renames the file over `target`, or removes it when `target` is null or
+  /// the rename fails. Either way the signals stop watching it, and none can
+  /// come between: they are held back until both are done.
+  Status finish(const char* target) {
+    SignalsHeld held;
+    const Status renamed =
+        target ? status_of(::rename(g_temp_path, target)) : Status::error(ENOENT);
+    if (!renamed.ok()) ::unlink(g_temp_path);
+    g_armed = 0;
+    armed_ = false;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    restore_handlers();
+    return renamed;
+  }
+
+  /// Sends each cleanup signal that the process does not ignore (nohup, a
+  /// background job) to `remove_temp_and_die`, keeping what it did before.
+  void install_handlers() {
+    struct sigaction handler = {};
+    handler.sa_handler = remove_temp_and_die;
+    handler.sa_mask = cleanup_set();
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+      installed_[i] = ::sigaction(kCleanupSignals[i], nullptr, &previous_[i]) == 0 &&
+                      previous_[i].sa_handler != SIG_IGN &&
+                      ::sigaction(kCleanupSignals[i], &handler, nullptr) == 0;
+    }
+  }
+
+  /// Gives each signal back what it did before `install_handlers`.
+  void restore_handlers() {
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+      if (installed_[i]) ::sigaction(kCleanupSignals[i], &previous_[i], nullptr);
+      installed_[i] = false;
+    }
+  }
+
+  std::unique_ptr<PosixWriteFile> file_;  ///< the open file, once created
+  Status status_;
+  bool armed_ = false;
+  struct sigaction previous_[std::size(kCleanupSignals)];
+  bool installed_[std::size(kCleanupSignals)] = {};
+};
+
+class PosixDirectoryLock final : public DirectoryLock {
+ public:
+  explicit PosixDirectoryLock(int fd) : fd_(fd) {}
+  ~PosixDirectoryLock() override { close_quietly(fd_); }
+  PosixDirectoryLock(const PosixDirectoryLock&) = delete;
+  PosixDirectoryLock& operator=(const PosixDirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::last_error();
+    file = std::make_unique<PosixReadFile>(fd);
+    return {};
+  }
+
+  Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
+                    Create create) override {
+    const int flags = O_WRONLY | O_CLOEXEC | (create == Create::if_missing ? O_CREAT : 0);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return Status::last_error();
+    file = std::make_unique<PosixWriteFile>(fd);
+    return {};
+  }
+
+  Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override {
+    auto temp = std::make_unique<PosixTempFile>(dir);
+    if (Status s = temp->status(); !s.ok()) return s;
+    file = std::move(temp);
+    return {};
+  }
+
+  Status identify(const std::string& path, FileInfo& info, Links links) override {
+    struct stat st;
+    const int got =
+        links == Links::keep ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+    if (got != 0) return Status::last_error();
+    info = info_of(st);
+    return {};
+  }
+
+  Status real_path(const std::string& path, std::string& real) override {
+    std::unique_ptr<char, decltype(&std::free)> got(::realpath(path.c_str(), nullptr),
+                                                    &std::free);
+    if (!got) return Status::last_error();
+    real = got.get();
+    return {};
+  }
+
+  std::uint32_t creation_mode() override {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<std::uint32_t>(0666 & ~mask);
+  }
+
+  Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::last_error();
+    int got;
+    while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (got != 0) {
+      const Status s = Status::last_error();
+      ::close(fd);
+      return s;
+    }
+    lock = std::make_unique<PosixDirectoryLock>(fd);
+    return {};
+  }
+};
+
+}  // namespace
+
+FileSystem& posix_file_system() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace kez

@@ -1,0 +1,120 @@
+// The POSIX file system: what the replacing write does not show of it.
+#include "platform/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace kez {
+namespace {
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  test::InScratchDir dir;
+  FileSystem& fs = posix_file_system();
+};
+
+TEST_F(PosixFileSystemTest, IdentifyTellsOneFileFromAnother) {
+  dir.write("a", "x");
+  dir.write("b", "x");
+  ASSERT_EQ(::link("a", "hard"), 0);
+  ASSERT_EQ(::symlink("a", "soft"), 0);
+  ::mkdir("d", 0755);
+  FileInfo a, b, hard, soft, link, d, dev;
+  ASSERT_TRUE(fs.identify("a", a).ok());
+  ASSERT_TRUE(fs.identify("b", b).ok());
+  ASSERT_TRUE(fs.identify("hard", hard).ok());
+  ASSERT_TRUE(fs.identify("soft", soft).ok());
+  ASSERT_TRUE(fs.identify("soft", link, Links::keep).ok());
+  ASSERT_TRUE(fs.identify("d", d).ok());
+  ASSERT_TRUE(fs.identify("/dev/null", dev).ok());
+  EXPECT_TRUE(a.regular());
+  EXPECT_EQ(a.links, 2u);
+  EXPECT_EQ(hard.id, a.id);
+  EXPECT_EQ(soft.id, a.id);
+  EXPECT_NE(b.id, a.id);
+  EXPECT_EQ(link.type, FileType::symlink);
+  EXPECT_NE(link.id, a.id);
+  EXPECT_EQ(d.type, FileType::directory);
+  EXPECT_EQ(dev.type, FileType::other);
+
+  // An open file says the same as its name.
+  std::unique_ptr<ReadFile> in;
+  std::unique_ptr<WriteFile> out;
+  FileInfo of_in, of_out;
+  ASSERT_TRUE(fs.open_read("hard", in).ok());
+  ASSERT_TRUE(fs.open_write("soft", out).ok());
+  ASSERT_TRUE(in->info(of_in).ok());
+  ASSERT_TRUE(out->info(of_out).ok());
+  EXPECT_EQ(of_in.id, a.id);
+  EXPECT_EQ(of_out.id, a.id);
+
+  FileInfo none;
+  EXPECT_EQ(fs.identify("missing", none).code(), ENOENT);
+}
+
+TEST_F(PosixFileSystemTest, OpenForWritingKeepsTheBytesAndEmptyCutsThem) {
+  dir.write("old", "0123456789");
+  std::unique_ptr<WriteFile> file;
+  ASSERT_TRUE(fs.open_write("old", file).ok());
+  ASSERT_TRUE(file->write("ab").ok());
+  ASSERT_TRUE(file->close().ok());
+  EXPECT_EQ(dir.read("old"), "ab23456789") << "written over, not truncated";
+
+  ASSERT_TRUE(fs.open_write("old", file).ok());
+  ASSERT_TRUE(file->empty().ok());
+  file.reset();
+  EXPECT_EQ(dir.read("old"), "");
+
+  EXPECT_EQ(fs.open_write("new", file, Create::never).code(), ENOENT);
+  EXPECT_FALSE(dir.exists("new"));
+  ASSERT_TRUE(fs.open_write("new", file).ok());
+  file.reset();
+  EXPECT_TRUE(dir.exists("new"));
+
+  // A device is left as it is.
+  ASSERT_TRUE(fs.open_write("/dev/null", file).ok());
+  EXPECT_TRUE(file->empty().ok());
+}
+
+TEST_F(PosixFileSystemTest, ReadGivesTheBytesThenNothing) {
+  dir.write("f", "hello");
+  std::unique_ptr<ReadFile> file;
+  ASSERT_TRUE(fs.open_read("f", file).ok());
+  std::vector<char> buffer(3);
+  std::string got;
+  for (std::size_t n = 1; n != 0;) {
+    ASSERT_TRUE(file->read(buffer, n).ok());
+    got.append(buffer.data(), n);
+  }
+  EXPECT_EQ(got, "hello");
+  EXPECT_EQ(fs.open_read("missing", file).code(), ENOENT);
+}
+
+TEST_F(PosixFileSystemTest, TempFileIsRemovedUnlessCommitted) {
+  dir.write("target", "old");
+  std::unique_ptr<TempFile> temp;
+  ASSERT_TRUE(fs.create_temp("", temp).ok());
+  ASSERT_TRUE(temp->write("dropped").ok());
+  temp.reset();
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"target"});
+
+  ASSERT_TRUE(fs.create_temp("", temp).ok());
+  ASSERT_TRUE(temp->write("new").ok());
+  ASSERT_TRUE(temp->close().ok());
+  ASSERT_TRUE(temp->commit("target").ok());
+  temp.reset();
+  EXPECT_EQ(dir.read("target"), "new");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"target"});
+
+  EXPECT_FALSE(fs.create_temp("no/such/", temp).ok());
+}
+
+}  // namespace
+}  // namespace kez
