@@ -1,4 +1,5 @@
-// The POSIX file system: what the replacing write does not show of it.
+// The POSIX file system, what the replacing write does not show of it; and
+// the file system in memory that tests can use in its place.
 #include "platform/file_system.h"
 
 #include <sys/stat.h>
@@ -9,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/langfile.h"
+#include "core/scratch_lock.h"
+#include "platform/fault_file_system.h"
+#include "platform/memory_file_system.h"
 #include "scratch_dir.h"
 
 namespace kez {
@@ -114,6 +119,41 @@ TEST_F(PosixFileSystemTest, TempFileIsRemovedUnlessCommitted) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"target"});
 
   EXPECT_FALSE(fs.create_temp("no/such/", temp).ok());
+}
+
+TEST(MemoryFileSystemTest, LanguageFilesWithoutTheDisk) {
+  MemoryFileSystem fs;
+  ASSERT_TRUE(fs.put("kez.lng", "\"sun\", \"tor\"\n"));
+  Dictionary dict;
+  EXPECT_EQ(read_dict(fs, dict, "kez.lng").count, 1);
+  dict.append("moon", "lun");
+  EXPECT_EQ(write_dict(fs, dict, "kez.lng").count, 2);
+  EXPECT_EQ(fs.get("/kez.lng"), "\"sun\", \"tor\"\n\"moon\", \"lun\"\n");
+  EXPECT_FALSE(write_dict(fs, dict, "no/dir.lng").ok);
+  fs.make_directory("sub");
+  EXPECT_TRUE(write_dict(fs, dict, "sub/../sub/./a.lng").ok);
+  EXPECT_EQ(fs.files(), (std::vector<std::string>{"/kez.lng", "/sub/a.lng"}));
+
+  // Every failed step leaves the old file and no temporary one.
+  for (Faults faults : {Faults{.fail_after_bytes = 3}, Faults{.fail_mode = true},
+                        Faults{.fail_sync = true}, Faults{.fail_rename = true}}) {
+    FaultFileSystem failing(fs, faults);
+    Dictionary other;
+    other.append("star", "ess");
+    EXPECT_FALSE(write_dict(failing, other, "kez.lng").ok);
+    EXPECT_EQ(read_dict(fs, other, "kez.lng").count, 2);
+    EXPECT_EQ(fs.files(), (std::vector<std::string>{"/kez.lng", "/sub/a.lng"}));
+  }
+}
+
+TEST(MemoryFileSystemTest, OneLockPerDirectory) {
+  MemoryFileSystem fs;
+  auto first = std::make_unique<ScratchLock>(fs);
+  ScratchLock second(fs);
+  EXPECT_TRUE(first->acquire());
+  EXPECT_FALSE(second.acquire());
+  first.reset();
+  EXPECT_TRUE(second.acquire());
 }
 
 }  // namespace

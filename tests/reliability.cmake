@@ -7,7 +7,7 @@ add_executable(kez_fault_tests
   fault_langfile_test.cpp
   fault_stream_test.cpp
   scratch_dir.cpp)
-target_link_libraries(kez_fault_tests PRIVATE kez_front kez_fault_fs kez_warnings
+target_link_libraries(kez_fault_tests PRIVATE kez_front kez_test_fs kez_warnings
   GTest::gtest_main)
 # A fault that makes a run take for ever fails by the time limit.
 gtest_discover_tests(kez_fault_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
@@ -37,6 +37,6 @@ add_executable(kez_corpus_tests
 target_include_directories(kez_corpus_tests PRIVATE ${KEZ_FUZZ_DIR})
 target_compile_definitions(kez_corpus_tests PRIVATE KEZ_FUZZ_REPLAY
   KEZ_FUZZ_CORPUS="${KEZ_FUZZ_DIR}/corpus")
-target_link_libraries(kez_corpus_tests PRIVATE kez_front kez_fault_fs kez_warnings
+target_link_libraries(kez_corpus_tests PRIVATE kez_front kez_test_fs kez_warnings
   GTest::gtest_main)
 gtest_discover_tests(kez_corpus_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

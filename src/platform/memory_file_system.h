@@ -1,0 +1,83 @@
+// A file system held in memory, for tests of the front ends and of anything
+// else that takes a `FileSystem`: nothing touches the disk, and a test sees
+// every file it left behind.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kez {
+
+/// Files and directories in memory, under one root. A name is taken apart
+/// at its "/"s: empty parts and "." go, ".." takes the part before it away,
+/// and a name that does not begin with "/" starts at the root as well (the
+/// root is the current directory). So "kez.lng", "./kez.lng" and "/kez.lng"
+/// are one file. The root directory always exists; others are made with
+/// `make_directory`. There are no symbolic links and no devices; a file has
+/// one name. Locks are held per directory, by one holder at a time.
+///
+/// Not safe for use from more than one thread; the handles it gives must go
+/// before it.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  MemoryFileSystem();
+  ~MemoryFileSystem() override;
+  MemoryFileSystem(const MemoryFileSystem&) = delete;
+  MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
+
+  /// Creates or replaces the file `path` with the bytes `content` (its
+  /// directory must exist, or nothing is done and false returned).
+  bool put(std::string_view path, std::string_view content);
+  /// The bytes of the file `path`; empty when there is no such file.
+  std::optional<std::string> get(std::string_view path) const;
+  /// Makes the directory `path` and those above it.
+  void make_directory(std::string_view path);
+  /// The names of every file, from the root ("/kez.lng"), sorted.
+  std::vector<std::string> files() const;
+  /// The permission bits that files created from now on get (0644 at first).
+  void set_creation_mode(std::uint32_t mode) { creation_mode_ = mode; }
+
+  Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
+  Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
+                    Create create = Create::if_missing) override;
+  Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override;
+  Status identify(const std::string& path, FileInfo& info,
+                  Links links = Links::follow) override;
+  Status real_path(const std::string& path, std::string& real) override;
+  std::uint32_t creation_mode() override { return creation_mode_; }
+  Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
+
+ private:
+  /// A file's bytes and what it is; shared by its name and its open handles.
+  struct Node {
+    std::string bytes;
+    FileInfo info;
+  };
+  class Reader;
+  class Writer;
+  class Temp;
+  class Lock;
+
+  /// `path` taken apart and put together again from the root.
+  static std::string normal(std::string_view path);
+  /// The directory part of the normal name `name` ("/" for the root's files).
+  static std::string parent_of(const std::string& name);
+  /// A new file, not yet named, with the next inode number.
+  std::shared_ptr<Node> new_node(std::uint32_t mode);
+
+  std::map<std::string, std::shared_ptr<Node>> files_;
+  std::map<std::string, std::uint64_t> directories_;  ///< name and inode
+  std::set<std::string> locked_;
+  std::uint64_t next_inode_ = 1;
+  std::uint32_t creation_mode_ = 0644;
+};
+
+}  // namespace kez
