@@ -42,14 +42,22 @@ class FaultFileSystem final : public FileSystem {
   FaultFileSystem(FileSystem& base, const Faults& faults)
       : base_(base), faults_(faults) {}
 
+  /// As the base file system's.
   Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
+  /// Fails when `fail_create`; the file's writing steps fail as `Faults` says.
   Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
                     Create create = Create::if_missing) override;
+  /// Fails when `fail_create`; the file's steps, its rename included, fail
+  /// as `Faults` says.
   Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override;
+  /// As the base file system's.
   Status identify(const std::string& path, FileInfo& info,
                   Links links = Links::follow) override;
+  /// As the base file system's.
   Status real_path(const std::string& path, std::string& real) override;
+  /// As the base file system's.
   std::uint32_t creation_mode() override;
+  /// Fails with `lock_error` when that is set; else as the base file system's.
   Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:

@@ -5,7 +5,9 @@
 //
 // Every step reports how it went as a `Status` value; none throws for a
 // failure of the system. A handle (an open file, a temporary file, a lock)
-// is an object that gives back what it holds when it goes.
+// is an object that gives back what it holds when it goes. What is built on
+// these steps (replacing a whole file atomically, writing one in place) is in
+// platform/file_write.h.
 #pragma once
 
 #include <cerrno>
@@ -58,6 +60,7 @@ struct FileInfo {
   std::uint32_t owner = 0;  ///< user id
   std::uint32_t group = 0;  ///< group id
   std::uint32_t mode = 0;   ///< permission bits, set-id and sticky bits included
+  /// True for a regular file (not a directory, link, device or FIFO).
   bool regular() const { return type == FileType::regular; }
 };
 
@@ -103,10 +106,11 @@ class WriteFile {
 };
 
 /// A new file with a name of its own beside the file it is to replace.
-/// Unless `commit` renamed it, it is removed when the object goes. While it
-/// exists, SIGINT, SIGTERM and SIGHUP (those the process does not ignore)
-/// remove it and then end the process as the signal would have; each
-/// signal's previous handling comes back when the object goes.
+/// Unless `commit` renamed it, it is removed when the object goes. While one
+/// of `posix_file_system()` exists, SIGINT, SIGTERM and SIGHUP (those the
+/// process does not ignore) remove it and then end the process as the
+/// signal would have; each signal's previous handling comes back when the
+/// object goes.
 class TempFile : public WriteFile {
  public:
   /// Renames the closed file over `target`, in one step: whoever opens

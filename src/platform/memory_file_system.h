@@ -28,6 +28,7 @@ namespace kez {
 /// before it.
 class MemoryFileSystem final : public FileSystem {
  public:
+  /// An empty file system: the root directory alone.
   MemoryFileSystem();
   ~MemoryFileSystem() override;
   MemoryFileSystem(const MemoryFileSystem&) = delete;
@@ -36,7 +37,7 @@ class MemoryFileSystem final : public FileSystem {
   /// Creates or replaces the file `path` with the bytes `content` (its
   /// directory must exist, or nothing is done and false returned).
   bool put(std::string_view path, std::string_view content);
-  /// The bytes of the file `path`; empty when there is no such file.
+  /// The bytes of the file `path`; none when there is no such file.
   std::optional<std::string> get(std::string_view path) const;
   /// Makes the directory `path` and those above it.
   void make_directory(std::string_view path);
@@ -45,14 +46,25 @@ class MemoryFileSystem final : public FileSystem {
   /// The permission bits that files created from now on get (0644 at first).
   void set_creation_mode(std::uint32_t mode) { creation_mode_ = mode; }
 
+  // The calls of `FileSystem`, on the files in memory. Writes never fail
+  // for want of room, and a temporary file ".kez-<number>" shows among the
+  // files until it is renamed or goes.
+
+  /// See `FileSystem::open_read`; a directory fails with EISDIR.
   Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
+  /// See `FileSystem::open_write`.
   Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
                     Create create = Create::if_missing) override;
+  /// See `FileSystem::create_temp`; no signal watches it.
   Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override;
+  /// See `FileSystem::identify`; with no links, `links` changes nothing.
   Status identify(const std::string& path, FileInfo& info,
                   Links links = Links::follow) override;
+  /// See `FileSystem::real_path`: the name from the root.
   Status real_path(const std::string& path, std::string& real) override;
+  /// See `FileSystem::creation_mode` and `set_creation_mode`.
   std::uint32_t creation_mode() override { return creation_mode_; }
+  /// See `FileSystem::lock`.
   Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:
