@@ -13,6 +13,7 @@
 #include "core/langfile.h"
 #include "core/scratch_lock.h"
 #include "platform/fault_file_system.h"
+#include "platform/file_write.h"
 #include "platform/memory_file_system.h"
 #include "scratch_dir.h"
 
@@ -119,6 +120,21 @@ TEST_F(PosixFileSystemTest, TempFileIsRemovedUnlessCommitted) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"target"});
 
   EXPECT_FALSE(fs.create_temp("no/such/", temp).ok());
+}
+
+TEST_F(PosixFileSystemTest, WriteInPlaceKeepsTheFileAndCutsItToLength) {
+  dir.write("f", "a much longer old text");
+  ASSERT_EQ(::link("f", "other"), 0);
+  FileInfo before, after;
+  ASSERT_TRUE(fs.identify("f", before).ok());
+  const auto content = [](FileSink& sink) { sink.put("new"); };
+  ASSERT_TRUE(write_in_place(fs, "f", content).ok());
+  ASSERT_TRUE(fs.identify("f", after).ok());
+  EXPECT_EQ(after.id, before.id);
+  EXPECT_EQ(dir.read("other"), "new");
+  ASSERT_TRUE(write_in_place(fs, "fresh", content).ok());
+  EXPECT_EQ(dir.read("fresh"), "new");
+  EXPECT_TRUE(write_in_place(fs, "/dev/null", content).ok());
 }
 
 TEST(MemoryFileSystemTest, LanguageFilesWithoutTheDisk) {
