@@ -74,7 +74,7 @@ KEZ_FUZZ_TARGET(langfile) {
   // A table whose file is longer than the limit on written bytes.
   Dictionary other;
   other.append("cut", std::string(size, 'c'));
-  Faults faults;
+  FileFaults faults;
   faults.fail_after_bytes = size / 2;
   FaultFileSystem failing(disk, faults);
   const FileCount cut = write_dict(failing, other, "out.lng");

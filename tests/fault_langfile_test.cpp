@@ -29,32 +29,32 @@ const std::string kNew = "\"sun\", \"tor\"\n\"moon\", \"lun\"\n\"star\", \"ess\"
 
 struct Fault {
   const char* name;
-  Faults faults;
+  FileFaults faults;
 };
 
 /// Every step of a write, failed on its own.
 std::vector<Fault> every_step() {
   std::vector<Fault> steps;
   auto add = [&](const char* name, auto set) {
-    Faults f;
+    FileFaults f;
     set(f);
     steps.push_back({name, f});
   };
-  add("create", [](Faults& f) { f.fail_create = true; });
-  add("mode", [](Faults& f) { f.fail_mode = true; });
-  add("first byte", [](Faults& f) { f.fail_after_bytes = 0; });
-  add("second byte", [](Faults& f) { f.fail_after_bytes = 1; });
-  add("mid-line", [](Faults& f) { f.fail_after_bytes = 17; });
-  add("last byte", [](Faults& f) { f.fail_after_bytes = kNew.size() - 1; });
-  add("sync", [](Faults& f) { f.fail_sync = true; });
-  add("close", [](Faults& f) { f.fail_close = true; });
-  add("rename", [](Faults& f) { f.fail_rename = true; });
+  add("create", [](FileFaults& f) { f.fail_create = true; });
+  add("mode", [](FileFaults& f) { f.fail_mode = true; });
+  add("first byte", [](FileFaults& f) { f.fail_after_bytes = 0; });
+  add("second byte", [](FileFaults& f) { f.fail_after_bytes = 1; });
+  add("mid-line", [](FileFaults& f) { f.fail_after_bytes = 17; });
+  add("last byte", [](FileFaults& f) { f.fail_after_bytes = kNew.size() - 1; });
+  add("sync", [](FileFaults& f) { f.fail_sync = true; });
+  add("close", [](FileFaults& f) { f.fail_close = true; });
+  add("rename", [](FileFaults& f) { f.fail_rename = true; });
   return steps;
 }
 
 /// Writes `dict` to `name` on the disk, failing what `faults` names.
 FileCount write_failing(const Dictionary& dict, std::string_view name,
-                        const Faults& faults) {
+                        const FileFaults& faults) {
   FaultFileSystem fs(posix_file_system(), faults);
   return write_dict(fs, dict, name);
 }
@@ -110,7 +110,7 @@ TEST_F(FaultLangFileTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
 }
 
 TEST_F(FaultLangFileTest, WithoutAFaultEveryTargetGetsTheTable) {
-  Faults exact;
+  FileFaults exact;
   exact.fail_after_bytes = kNew.size();  // the limit is the whole file: no failure
   for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
     FileCount w = write_failing(dict, target, exact);
@@ -174,7 +174,7 @@ TEST_F(FaultLangFileTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
     dir.write("theirs.lng", kOld);
     ASSERT_EQ(::chown("theirs.lng", user, group), 0);
     ASSERT_EQ(::chmod("theirs.lng", 06755), 0);  // after the chown, which clears it
-    Faults faults;
+    FileFaults faults;
     faults.fail_owner = c.fail_owner;
     faults.fail_group = c.fail_group;
     EXPECT_EQ(write_failing(dict, "theirs.lng", faults).count, 3) << c.name;
@@ -279,7 +279,7 @@ TEST_F(FaultLangFileTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess
       const pid_t pid = ::fork();
       if (pid == 0) {
         for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-        Faults faults;
+        FileFaults faults;
         faults.signal = signo;
         faults.signal_after_bytes = 17;
         write_failing(dict, target, faults);
@@ -299,7 +299,7 @@ TEST_F(FaultLangFileTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
     ::signal(SIGHUP, SIG_IGN);  // as under nohup
     ::signal(SIGINT, count_signal);
     ::signal(SIGTERM, SIG_DFL);
-    Faults faults;
+    FileFaults faults;
     faults.signal = SIGHUP;
     faults.signal_after_bytes = 17;
     const bool written = write_failing(dict, "keep.lng", faults).count == 3;

@@ -151,8 +151,9 @@ TEST(MemoryFileSystemTest, LanguageFilesWithoutTheDisk) {
   EXPECT_EQ(fs.files(), (std::vector<std::string>{"/kez.lng", "/sub/a.lng"}));
 
   // Every failed step leaves the old file and no temporary one.
-  for (Faults faults : {Faults{.fail_after_bytes = 3}, Faults{.fail_mode = true},
-                        Faults{.fail_sync = true}, Faults{.fail_rename = true}}) {
+  for (FileFaults faults :
+       {FileFaults{.fail_after_bytes = 3}, FileFaults{.fail_mode = true},
+        FileFaults{.fail_sync = true}, FileFaults{.fail_rename = true}}) {
     FaultFileSystem failing(fs, faults);
     Dictionary other;
     other.append("star", "ess");

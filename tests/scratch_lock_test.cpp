@@ -32,7 +32,7 @@ TEST(ScratchLockTest, OnlyALockHeldElsewhereRefusesTheClaim) {
   };
   for (const Case& c :
        {Case{EWOULDBLOCK, false}, Case{ENOLCK, true}, Case{EACCES, true}}) {
-    Faults faults;
+    FileFaults faults;
     faults.lock_error = c.error;
     FaultFileSystem fs(posix_file_system(), faults);
     ScratchLock lock(fs);

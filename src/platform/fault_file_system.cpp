@@ -12,7 +12,7 @@ namespace {
 template <class Handle>
 class FaultyFile : public Handle {
  public:
-  FaultyFile(std::unique_ptr<Handle> base, const Faults& faults)
+  FaultyFile(std::unique_ptr<Handle> base, const FileFaults& faults)
       : base_(std::move(base)), faults_(faults) {}
 
   Status write(std::string_view data) override {
@@ -56,7 +56,7 @@ class FaultyFile : public Handle {
 
  protected:
   std::unique_ptr<Handle> base_;
-  const Faults& faults_;
+  const FileFaults& faults_;
 
  private:
   std::size_t written_ = 0;

@@ -13,7 +13,7 @@
 namespace kez {
 
 /// The steps a `FaultFileSystem` fails. The default fails nothing.
-struct Faults {
+struct FileFaults {
   /// Any write fails (ENOSPC) once this many bytes of a file have been
   /// written; the bytes before the limit are written.
   std::size_t fail_after_bytes = static_cast<std::size_t>(-1);
@@ -39,16 +39,16 @@ struct Faults {
 class FaultFileSystem final : public FileSystem {
  public:
   /// Wraps `base`, failing what `faults` names.
-  FaultFileSystem(FileSystem& base, const Faults& faults)
+  FaultFileSystem(FileSystem& base, const FileFaults& faults)
       : base_(base), faults_(faults) {}
 
   /// As the base file system's.
   Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
-  /// Fails when `fail_create`; the file's writing steps fail as `Faults` says.
+  /// Fails when `fail_create`; the file's writing steps fail as `FileFaults` says.
   Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
                     Create create = Create::if_missing) override;
   /// Fails when `fail_create`; the file's steps, its rename included, fail
-  /// as `Faults` says.
+  /// as `FileFaults` says.
   Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override;
   /// As the base file system's.
   Status identify(const std::string& path, FileInfo& info,
@@ -62,7 +62,7 @@ class FaultFileSystem final : public FileSystem {
 
  private:
   FileSystem& base_;
-  Faults faults_;
+  FileFaults faults_;
 };
 
 }  // namespace kez
