@@ -12,9 +12,9 @@ ScratchLock::~ScratchLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ScratchLock::acquire() {
+bool ScratchLock::acquire(const std::string& directory) {
   if (held_) return true;
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   int got;
   while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

@@ -1,6 +1,8 @@
 // The hold a session keeps on the scratch file of its directory.
 #pragma once
 
+#include <string>
+
 namespace kez {
 
 /// Keeps one session's claim to the scratch file of the current directory,
@@ -15,11 +17,12 @@ class ScratchLock {
   ScratchLock(const ScratchLock&) = delete;
   ScratchLock& operator=(const ScratchLock&) = delete;
 
-  /// Claims the scratch file unless it is claimed already. Returns true when
-  /// this object holds the claim, and false when another running session
-  /// does. A directory that cannot be locked at all (it cannot be opened,
-  /// or its file system has no locks) is no other session's: true.
-  bool acquire();
+  /// Claims the scratch file of `directory` unless it is claimed already.
+  /// Returns true when this object holds the claim, and false when another
+  /// running session does. A directory that cannot be locked at all (it
+  /// cannot be opened, or its file system has no locks) is no other
+  /// session's: true. An object claims one directory: the first it is given.
+  bool acquire(const std::string& directory = ".");
 
  private:
   int fd_ = -1;
