@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/texts.h"
@@ -270,6 +271,32 @@ TEST(PromptTest, LongLineIsReadWhole) {
                              ("neke [" + words.substr(6) + "] ").substr(0, 150),
                              "kez.lng", 2, 1)}) +
              at_end()});
+}
+
+// A session claims its scratch file's directory at its first addition and
+// keeps the claim while it lives: another session there saves nothing.
+TEST(PromptTest, ScratchFileClaimedBySessionAliveIsLeftAlone) {
+  test::ScratchDir dir;
+  dir.write("kez.lng", kLng);
+  auto add = [&](InteractiveSession& session, const std::string& line) {
+    Dictionary dict;
+    const FileCount loaded = read_dict(dict, dir.file("kez.lng"));
+    session.scratch_file = dir.file("temp.lng");
+    std::istringstream in(line);
+    std::ostringstream out;
+    const int status = interactive(session, dict, loaded, in, out);
+    return std::pair{out.str(), status};
+  };
+  InteractiveSession first, second;
+  EXPECT_EQ(add(first, "+sun tor\n"),
+            std::pair(intro(2) + replies({added("sun/tor", 3)}) + at_end(), 0));
+  EXPECT_EQ(add(second, "+moon lun\n"),
+            std::pair(intro(2) +
+                          replies({added("moon/lun", 3) + "\twarning - " +
+                                   dir.file("temp.lng") + " not written\n\n"}) +
+                          at_end(),
+                      1));
+  EXPECT_EQ(dir.read("temp.lng"), kLng + "\"sun\", \"tor\"\n");
 }
 
 /// A language file of `pairs` pairs, e0/g0 first.

@@ -9,7 +9,7 @@
 namespace kez {
 
 /// What the options act upon while a run takes its arguments.
-struct CommandLineStep {
+struct OptionContext {
   CommandLineRun& run;
   Dictionary& dict;
   StreamEnds& ends;
@@ -21,7 +21,7 @@ struct CommandLineStep {
 namespace {
 
 /// "-f langfile": replaces the dictionary with the pairs of the file.
-void load(CommandLineStep& s, const std::string& name) {
+void load(OptionContext& s, const std::string& name) {
   const FileCount loaded = read_dict(s.dict, name);
   if (!loaded.ok) s.status = 1;
   s.out << "\n--read " << loaded.count << " words from " << name << " ----------\n";
@@ -31,46 +31,47 @@ void load(CommandLineStep& s, const std::string& name) {
   }
 }
 
-void help(CommandLineStep& s, const std::string&) {
+void help(OptionContext& s, const std::string&) {
   s.out << usage_text() << option_help_text();
 }
 
-void translate_input(CommandLineStep& s, const std::string& name) {
+void translate_input(OptionContext& s, const std::string& name) {
   s.ends.opnfl(name);
   s.ends.transtream(s.dict, s.run.settings.mode, s.run.settings.CASE);
 }
 
-void choose_output(CommandLineStep& s, const std::string& name) {
+void choose_output(OptionContext& s, const std::string& name) {
   s.ends.opnout(name);
 }
 
-void fold_case(CommandLineStep& s, const std::string&) {
+void fold_case(OptionContext& s, const std::string&) {
   s.run.settings.CASE = 0;
 }
 
-void respect_case(CommandLineStep& s, const std::string&) {
+void respect_case(OptionContext& s, const std::string&) {
   s.run.settings.CASE = 1;
 }
 
-void galactic_input(CommandLineStep& s, const std::string&) {
+void galactic_input(OptionContext& s, const std::string&) {
   s.run.settings.mode = kGalacticInput;
   s.out << kSeparatorLine;
 }
 
-void english_input(CommandLineStep& s, const std::string&) {
+void english_input(OptionContext& s, const std::string&) {
   s.run.settings.mode = kEnglishInput;
   s.out << kSeparatorLine;
 }
 
-void automatic_input(CommandLineStep& s, const std::string&) {
+void automatic_input(OptionContext& s, const std::string&) {
   s.run.settings.mode = kAutomatic;
   s.out << kSeparatorLine;
 }
 
-void quiet(CommandLineStep& s, const std::string&) {
+void quiet(OptionContext& s, const std::string&) {
   s.run.quiet = true;
 }
 
+/// The options in the order they are tried.
 constexpr std::array<CommandLineOption, 10> kOptions = {{
     {"-f", true, load},
     {"-h", false, help},
@@ -102,9 +103,9 @@ int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& 
             const FileCount& default_load, std::istream& in, std::ostream& out,
             std::ostream& err) {
   StreamEnds ends(in, out, err);
-  CommandLineStep step{run, dict, ends, out};
+  OptionContext context{run, dict, ends, out};
   out << kSeparatorLine << default_load_text(default_load);
-  if (default_load_failed(default_load)) step.status = 1;
+  if (default_load_failed(default_load)) context.status = 1;
 
   std::string missed;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -113,19 +114,19 @@ int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& 
     if (!option) {
       out << trans(dict, arg, run.settings.mode, run.settings.CASE, missed) << ' ';
     } else if (!option->takes_file) {
-      option->act(step, {});
+      option->act(context, {});
     } else if (i + 1 == args.size()) {
       out << report_text(Severity::kError, arg + " needs a file name");
-      step.status = 1;
+      context.status = 1;
     } else {
-      option->act(step, args[++i]);
+      option->act(context, args[++i]);
     }
   }
 
   ends.finish();
   out << kSeparatorLine;
   if (!run.quiet) out << banner_text();
-  return ends.failed() ? 1 : step.status;
+  return ends.failed() ? 1 : context.status;
 }
 
 }  // namespace kez

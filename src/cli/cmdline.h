@@ -25,7 +25,7 @@ struct CommandLineRun {
 };
 
 /// What the options act upon during a run (defined with the run).
-struct CommandLineStep;
+struct OptionContext;
 
 /// One option of the command line. An argument is an option when it equals
 /// the name under the case setting in force; any other argument is a word.
@@ -34,7 +34,7 @@ struct CommandLineOption {
   /// True when the next argument is the option's file name.
   bool takes_file;
   /// Acts on the option; `file` is its file name, or empty.
-  void (*act)(CommandLineStep& step, const std::string& file);
+  void (*act)(OptionContext& context, const std::string& file);
 };
 
 /// The options of the command line, in the order they are tried. The option

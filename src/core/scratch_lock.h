@@ -5,8 +5,9 @@
 
 namespace kez {
 
-/// Keeps one session's claim to the scratch file of the current directory,
-/// so that two sessions in one directory do not replace each other's pairs.
+/// Keeps one session's claim to the scratch file of a directory (most often
+/// the current one), so that two sessions there do not replace each other's
+/// pairs.
 /// The claim is an advisory lock on the directory itself (flock), which
 /// survives the renames that replace the file and leaves nothing behind: it
 /// ends with the object or with the process, however that ends.

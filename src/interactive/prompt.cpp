@@ -178,6 +178,7 @@ std::string translate(InteractiveSession& s, const Dictionary& dict,
 using Match = PromptCommand::Match;
 using Completes = PromptCommand::Completes;
 
+/// The commands in the order they are tried; the first that applies decides.
 constexpr std::array<PromptCommand, 9> kCommands = {{
     {"?", Match::kWholeLine, Completes::kNothing, help},
     {"+", Match::kPrefix, Completes::kNothing, add_pair},

@@ -31,7 +31,8 @@ struct InteractiveSession {
   bool done = false;
   /// True once a command failed in a way the exit status reports.
   bool failed = false;
-  /// The claim on the scratch file, taken at the first addition.
+  /// The claim on the scratch file's directory, taken at the first addition
+  /// and held while the session lives.
   ScratchLock scratch_lock{};
 };
 
