@@ -30,6 +30,7 @@ struct OptionContext;
 /// One option of the command line. An argument is an option when it equals
 /// the name under the case setting in force; any other argument is a word.
 struct CommandLineOption {
+  /// The argument that is the option, such as "-f".
   std::string_view name;
   /// True when the next argument is the option's file name.
   bool takes_file;

@@ -51,8 +51,11 @@ struct PromptCommand {
     kName,      ///< its name, on a line that holds no separator after its first byte
     kFileName,  ///< after its name, the rest of the line as a language file name
   };
+  /// The line ("?", "*quit"), or its first byte ("+", "<"), that is the command.
   std::string_view name;
+  /// How a line is taken for the command.
   Match match;
+  /// What Tab completes for it.
   Completes completes;
   /// Acts on `line`, the whole typed line, for `session` over `dict`;
   /// returns everything it prints.
