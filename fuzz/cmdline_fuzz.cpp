@@ -16,7 +16,7 @@
 #include "cli/cmdline.h"
 #include "cli/texts.h"
 #include "core/dictionary.h"
-#include "core/settings.h"
+#include "core/langfile.h"
 #include "fuzz_support.h"
 
 namespace kez::fuzz {
@@ -51,7 +51,7 @@ KEZ_FUZZ_TARGET(cmdline) {
 
   std::string out;
   int status;
-  Settings settings;
+  CommandLineRun run;
   {
     RunDir dir;
     RunDir::write("kez.lng",
@@ -62,7 +62,8 @@ KEZ_FUZZ_TARGET(cmdline) {
     std::istream input(&std_in);
     std::ostringstream output, errors;
     Dictionary dict;
-    status = cmdline(args, settings, dict, input, output, errors);
+    const FileCount loaded = read_dict(posix_file_system(), dict, kDefaultFile);
+    status = cmdline(args, run, dict, loaded, input, output, errors);
     out = output.str();
     // Streams in memory are no files: none can be the input of a translation.
     check(errors.str().empty(), "nothing goes to the error stream");
@@ -71,6 +72,6 @@ KEZ_FUZZ_TARGET(cmdline) {
   check(out.starts_with(std::string(kSeparatorLine) + default_dictionary_text(3)),
         "the run begins with the load report");
   check(out.ends_with(std::string(kSeparatorLine) +
-                      (settings.silent ? std::string() : commercial_text())),
+                      (run.quiet ? std::string() : banner_text())),
         "the run ends with the separator line and the banner unless quiet");
 }

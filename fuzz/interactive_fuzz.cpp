@@ -19,7 +19,7 @@
 
 #include "cli/texts.h"
 #include "core/dictionary.h"
-#include "core/settings.h"
+#include "core/langfile.h"
 #include "fuzz_support.h"
 #include "interactive/prompt.h"
 
@@ -84,9 +84,10 @@ KEZ_FUZZ_TARGET(interactive) {
     PieceBuf std_in(text, piece, false);
     std::istream input(&std_in);
     std::ostringstream output;
-    Settings settings;
     Dictionary dict;
-    status = interactive(settings, dict, input, output);
+    const FileCount loaded = read_dict(posix_file_system(), dict, kDefaultFile);
+    InteractiveSession session;
+    status = interactive(session, dict, loaded, input, output);
     out = output.str();
   }
   // A session fails only by what it reported: a write of no words, or a warning.
@@ -95,7 +96,7 @@ KEZ_FUZZ_TARGET(interactive) {
   check(status == 0 || (status == 1 && reported),
         "a session read from memory ends with status 0, or 1 after a reported failure");
   check(out.starts_with(default_dictionary_text(3)), "the session loads kez.lng first");
-  check(out.ends_with(commercial_text()), "the session ends with the banner");
+  check(out.ends_with(banner_text()), "the session ends with the banner");
   std::size_t prompts = 0;
   for (std::size_t at = out.find("\n? "); at != std::string::npos;
        at = out.find("\n? ", at + 1))

@@ -11,8 +11,9 @@
 #include "cli/cmdline.h"
 #include "cli/fd_streambuf.h"
 #include "cli/stream.h"
+#include "cli/texts.h"
 #include "core/dictionary.h"
-#include "core/settings.h"
+#include "core/langfile.h"
 #include "interactive/line_source.h"
 #include "interactive/prompt.h"
 
@@ -43,25 +44,30 @@ int main(int argc, char** argv) {
   std::ostream out(&outbuf);
   std::ostream err(&errbuf);
 
-  kez::Settings settings;
-  kez::Dictionary dict;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Both front ends begin with the default dictionary, and report its load.
+  kez::Dictionary dict;
+  const kez::FileCount default_load =
+      kez::read_dict(kez::posix_file_system(), dict, kez::kDefaultFile);
 
   int status = 0;
   if (!args.empty()) {
-    status = kez::cmdline(args, settings, dict, in, out, err);
+    kez::CommandLineRun run;
+    status = kez::cmdline(args, run, dict, default_load, in, out, err);
   } else {
     // On a terminal, lines are read with editing, history and completion;
     // from anything else, byte for byte by the plain reader.
+    kez::InteractiveSession session;
     std::unique_ptr<kez::LineSource> editor;
-    if (::isatty(0) && ::isatty(1)) editor = kez::terminal_line_source(dict, settings);
-    status = editor ? kez::interactive(settings, dict, *editor, out)
-                    : kez::interactive(settings, dict, in, out);
+    if (::isatty(0) && ::isatty(1))
+      editor = kez::terminal_line_source(dict, session.settings);
+    status = editor ? kez::interactive(session, dict, default_load, *editor, out)
+                    : kez::interactive(session, dict, default_load, in, out);
   }
 
   out.flush();
   if (kez::lost_output(out) || !stdout_open) {
-    err << "error - OUTPUT: standard output not written\n" << std::flush;
+    err << kez::output_error_text("standard output", "not written") << std::flush;
     status = 1;
   }
   return status;

@@ -27,15 +27,14 @@ class CmdlineE2eTest : public ::testing::Test {
 TEST_F(CmdlineE2eTest, TranslatesWordsAndEndsWithTheBanner) {
   Result r = run({"-e", "hello", "friend", "-g", "zaka", "HELLO"});
   EXPECT_EQ(r.out, kSep + "reading default dictionary, kez.lng\n2 words read\n" + kSep +
-                       "neke zaka " + kSep + "friend [HELLO] " + kSep +
-                       commercial_text());
+                       "neke zaka " + kSep + "friend [HELLO] " + kSep + banner_text());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"kez.lng"}) << "a run writes no files";
 }
 
 TEST_F(CmdlineE2eTest, BannerNamesProductVersionAndPage) {
-  std::string banner = commercial_text();
+  std::string banner = banner_text();
   EXPECT_NE(banner.find("kez " KEZ_TEST_VERSION), std::string::npos) << banner;
   EXPECT_NE(banner.find("the kez authors"), std::string::npos);
   EXPECT_NE(banner.find(KEZ_TEST_HOMEPAGE), std::string::npos);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/texts.h"
+#include "core/langfile.h"
 #include "scratch_dir.h"
 
 namespace kez {
@@ -22,20 +24,22 @@ class CmdlineTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("kez.lng", kLng); }
 
-  /// Runs the command line in the scratch directory; returns the output.
+  /// Runs the command line with the default dictionary loaded from the
+  /// scratch directory's "kez.lng"; returns the output.
   std::string run(std::vector<std::string> args) {
     std::istringstream in;
     std::ostringstream out, err;
-    Settings settings;
+    CommandLineRun run;
     Dictionary dict;
-    status = cmdline(args, settings, dict, in, out, err);
+    const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+    status = cmdline(args, run, dict, loaded, in, out, err);
     EXPECT_EQ(err.str(), "");
     return out.str();
   }
 
   static std::string head(int count = 3) { return kSep + default_dictionary_text(count); }
 
-  test::InScratchDir dir;
+  test::ScratchDir dir;
   int status = -1;
 };
 
@@ -58,7 +62,7 @@ TEST_F(CmdlineTest, WordsInEachMode) {
   };
   for (const Case& c : cases) {
     std::string out = run(c.args);
-    std::string banner = c.args.back() == "-Q" ? "" : commercial_text();
+    std::string banner = c.args.back() == "-Q" ? "" : banner_text();
     EXPECT_EQ(out, head() + c.body + kSep + banner) << c.args[0];
     EXPECT_EQ(status, 0);
   }
@@ -71,20 +75,22 @@ TEST_F(CmdlineTest, QuietAnywhereDropsOnlyTheBanner) {
 
 TEST_F(CmdlineTest, HelpPrintsSummaryAndOptions) {
   EXPECT_EQ(run({"-h"}), head() + std::string(usage_text()) +
-                             std::string(option_help_text()) + kSep + commercial_text());
+                             std::string(option_help_text()) + kSep + banner_text());
 }
 
 TEST_F(CmdlineTest, LoadReplacesTheDictionaryFromThatPointOn) {
   dir.write("other.lng", "\"moon\", \"lun\"\n");
-  EXPECT_EQ(
-      run({"-q", "hello", "-f", "other.lng", "hello", "moon"}),
-      head() + "neke \n--read 1 words from other.lng ----------\n[hello] lun " + kSep);
+  const std::string other = dir.file("other.lng");
+  EXPECT_EQ(run({"-q", "hello", "-f", other, "hello", "moon"}),
+            head() + "neke \n--read 1 words from " + other + " ----------\n[hello] lun " +
+                kSep);
   EXPECT_EQ(status, 0);
 }
 
 TEST_F(CmdlineTest, MissingLanguageFileEmptiesTheTableAndFails) {
-  EXPECT_EQ(run({"-q", "-f", "missing.lng", "hello"}),
-            head() + "\n--read 0 words from missing.lng ----------\n[hello] " + kSep);
+  const std::string missing = dir.file("missing.lng");
+  EXPECT_EQ(run({"-q", "-f", missing, "hello"}),
+            head() + "\n--read 0 words from " + missing + " ----------\n[hello] " + kSep);
   EXPECT_EQ(status, 1);
 }
 
@@ -97,7 +103,7 @@ TEST_F(CmdlineTest, OptionWithoutItsValue) {
 }
 
 TEST_F(CmdlineTest, MissingDefaultDictionaryIsNoError) {
-  std::remove("kez.lng");
+  std::remove(dir.file("kez.lng").c_str());
   EXPECT_EQ(run({"-q", "hello"}), head(0) + "[hello] " + kSep);
   EXPECT_EQ(status, 0);
 }
@@ -105,6 +111,17 @@ TEST_F(CmdlineTest, MissingDefaultDictionaryIsNoError) {
 TEST_F(CmdlineTest, HugeArgumentComesBackWhole) {
   std::string word(100'000, 'z');
   EXPECT_EQ(run({"-q", word}), head() + "[" + word + "] " + kSep);
+}
+
+// The option help is a text of its own; the option table is what the run
+// obeys. The help has a line for every option but "-h", which prints it.
+TEST(CmdlineOptionsTest, HelpHasALineForEveryOption) {
+  const std::string help(option_help_text());
+  for (const CommandLineOption& option : command_line_options()) {
+    if (option.name == "-h") continue;
+    EXPECT_NE(help.find("\n  " + std::string(option.name) + " "), std::string::npos)
+        << option.name;
+  }
 }
 
 }  // namespace

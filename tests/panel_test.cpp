@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,7 +47,7 @@ const std::string kSensitive = "sensitive           ";
 const std::string kFile = "kez.lng     ";
 
 TEST(PanelTest, EmptyAreasPrintSixBlankRows) {
-  EXPECT_EQ(lcars_text("", "", "kez.lng", 2, 1),
+  EXPECT_EQ(panel_text("", "", "kez.lng", 2, 1),
             panel(kSensitive, "AUTO", {"", "", "", "", "", ""}, kFile));
 }
 
@@ -68,11 +67,11 @@ TEST(PanelTest, TextsFillRowsOfFiftyUpToOneHundredFifty) {
   };
   for (const Case& k : cases) {
     EXPECT_EQ(
-        lcars_text(k.text, "", "kez.lng", 2, 1),
+        panel_text(k.text, "", "kez.lng", 2, 1),
         panel(kSensitive, "AUTO", {k.rows[0], k.rows[1], k.rows[2], "", "", ""}, kFile))
         << "upper, " << k.text.size() << " bytes";
     EXPECT_EQ(
-        lcars_text("", k.text, "kez.lng", 2, 1),
+        panel_text("", k.text, "kez.lng", 2, 1),
         panel(kSensitive, "AUTO", {"", "", "", k.rows[0], k.rows[1], k.rows[2]}, kFile))
         << "lower, " << k.text.size() << " bytes";
   }
@@ -89,7 +88,7 @@ TEST(PanelTest, LabelsOfEachModeAndCase) {
       {2, 0, "AUTO", "insensitive         "},
   };
   for (const Case& k : labels) {
-    EXPECT_EQ(lcars_text("hi", "[hi] ", "kez.lng", k.mode, k.CASE),
+    EXPECT_EQ(panel_text("hi", "[hi] ", "kez.lng", k.mode, k.CASE),
               panel(k.case_field, k.mode_field, {"hi", "", "", "[hi] ", "", ""}, kFile))
         << k.mode_field;
   }
@@ -99,18 +98,12 @@ TEST(PanelTest, LabelsOfEachModeAndCase) {
 
 TEST(PanelTest, FileNameFieldPadsToTwelveAndWidensBeyond) {
   const std::array<std::string, 6> empty = {"", "", "", "", "", ""};
-  EXPECT_EQ(lcars_text("", "", "", 2, 1),
+  EXPECT_EQ(panel_text("", "", "", 2, 1),
             panel(kSensitive, "AUTO", empty, "            "));
-  EXPECT_EQ(lcars_text("", "", "twelve_chars", 2, 1),
+  EXPECT_EQ(panel_text("", "", "twelve_chars", 2, 1),
             panel(kSensitive, "AUTO", empty, "twelve_chars"));
-  EXPECT_EQ(lcars_text("", "", "dictionaries/vulcan.lng", 2, 1),
+  EXPECT_EQ(panel_text("", "", "dictionaries/vulcan.lng", 2, 1),
             panel(kSensitive, "AUTO", empty, "dictionaries/vulcan.lng"));
-}
-
-TEST(PanelTest, LcarsPrintsThePanel) {
-  std::ostringstream out;
-  lcars(out, "x", "y", "f", 0, 0);
-  EXPECT_EQ(out.str(), lcars_text("x", "y", "f", 0, 0));
 }
 
 }  // namespace

@@ -42,9 +42,8 @@ TEST_F(PromptE2eTest, SessionFromAPipe) {
                        "MODE: Automatic (english/galactic) input.\n" + kP +
                        "now english input.\n" + kP + "\t>> neke [zaka] \n" + kP +
                        "\nadded sun/tor - dictionary now has 3 words\n\n" + kP +
-                       lcars_text("", "", "kez.lng", 0, 1) + kP +
-                       lcars_text("sun", "tor ", "kez.lng", 0, 1) + kP +
-                       commercial_text());
+                       panel_text("", "", "kez.lng", 0, 1) + kP +
+                       panel_text("sun", "tor ", "kez.lng", 0, 1) + kP + banner_text());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("temp.lng"),
@@ -55,33 +54,33 @@ TEST_F(PromptE2eTest, SessionFromAPipe) {
 TEST_F(PromptE2eTest, LastLineWithoutLineFeed) {
   Result r = piped("+sun tor");
   EXPECT_EQ(r.out, kIntro + kP + "\nadded sun/tor - dictionary now has 3 words\n\n" +
-                       commercial_text());
+                       banner_text());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("temp.lng"),
             "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"sun\", \"tor\"\n");
 
   r = piped("hello");
-  EXPECT_EQ(r.out, kIntro + kP + "\t>> neke \n" + commercial_text());
+  EXPECT_EQ(r.out, kIntro + kP + "\t>> neke \n" + banner_text());
 }
 
 TEST_F(PromptE2eTest, UnreadableOrClosedStandardInputEndsTheSession) {
   Stdin directory;
   directory.from_path = dir.path();
   Result r = run(directory);
-  EXPECT_EQ(r.out, kIntro + kP + commercial_text());
+  EXPECT_EQ(r.out, kIntro + kP + banner_text());
   EXPECT_EQ(r.status, 1);
 
   Stdin closed;
   closed.closed = true;
   r = run(closed);
-  EXPECT_EQ(r.out, kIntro + kP + commercial_text());
+  EXPECT_EQ(r.out, kIntro + kP + banner_text());
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(PromptE2eTest, LongLineInOnePiece) {
   const std::string word(100'000, 'q');
   Result r = piped(word + "\n");
-  EXPECT_EQ(r.out, kIntro + kP + "\t>> [" + word + "] \n" + kP + commercial_text());
+  EXPECT_EQ(r.out, kIntro + kP + "\t>> [" + word + "] \n" + kP + banner_text());
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/texts.h"
+#include "core/langfile.h"
 #include "interactive/panel.h"
 #include "scratch_dir.h"
 
@@ -41,7 +44,7 @@ std::string replies(const std::vector<std::string>& texts) {
 
 /// The prompt that meets the end of the input, and the banner.
 std::string at_end() {
-  return kP + commercial_text();
+  return kP + banner_text();
 }
 
 std::string plain(const std::string& translation) {
@@ -72,24 +75,27 @@ struct Outcome {
   int status = -1;
 };
 
-/// Runs a whole session over `in` in the current directory.
-Outcome play(std::streambuf& in) {
+/// Runs a whole session over `in`, with the default dictionary loaded from
+/// `dir`'s "kez.lng" and the scratch file in `dir`.
+Outcome play(const test::ScratchDir& dir, std::streambuf& in) {
   std::istream input(&in);
   std::ostringstream out;
-  Settings settings;
   Dictionary dict;
-  int status = interactive(settings, dict, input, out);
+  const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+  InteractiveSession session;
+  session.scratch_file = dir.file("temp.lng");
+  int status = interactive(session, dict, loaded, input, out);
   return {out.str(), status};
 }
 
-Outcome play(const std::string& text) {
+Outcome play(const test::ScratchDir& dir, const std::string& text) {
   std::stringbuf in(text);
-  return play(in);
+  return play(dir, in);
 }
 
 /// One session: its input, everything it prints after the introduction, and
-/// the files it leaves (name and whole content).
-struct Session {
+/// the files it leaves in its directory (name and whole content).
+struct Script {
   const char* name;
   std::string input;
   std::string body;
@@ -97,12 +103,17 @@ struct Session {
   int status = 0;
 };
 
-void check(const Session& s) {
-  test::InScratchDir dir;
+/// A directory with the default dictionary, "other.lng" and "adir".
+void prepare(const test::ScratchDir& dir) {
   dir.write("kez.lng", kLng);
   dir.write("other.lng", "\"moon\", \"lun\"\n");
-  std::filesystem::create_directory("adir");
-  Outcome run = play(s.input);
+  std::filesystem::create_directory(dir.file("adir"));
+}
+
+/// Plays `s` in `dir`, made ready by `prepare`, and checks what it printed
+/// and left.
+void check_in(const test::ScratchDir& dir, const Script& s) {
+  Outcome run = play(dir, s.input);
   EXPECT_EQ(run.out, intro(2) + s.body) << s.name;
   EXPECT_EQ(run.status, s.status) << s.name;
   EXPECT_EQ(dir.read("kez.lng"), kLng) << s.name;
@@ -112,6 +123,13 @@ void check(const Session& s) {
   if (!s.files.contains("temp.lng")) {
     EXPECT_FALSE(dir.exists("temp.lng")) << s.name;
   }
+}
+
+/// Plays `s` in a fresh directory made ready by `prepare`.
+void check(const Script& s) {
+  test::ScratchDir dir;
+  prepare(dir);
+  check_in(dir, s);
 }
 
 TEST(PromptTest, DirectionIsShownAndSwitchedInItsCycle) {
@@ -126,16 +144,16 @@ TEST(PromptTest, DirectionIsShownAndSwitchedInItsCycle) {
 }
 
 TEST(PromptTest, CommandsAreWholeLinesUnderTheCaseSetting) {
-  const std::vector<Session> sessions = {
+  const std::vector<Script> scripts = {
       {"case toggles, capitals a command only while case is off",
        "HELLO\n*CASE\n*case\nHELLO\n*CASE\nHELLO\n*case\n*case\n",
        replies({plain("[HELLO] "), plain("[CASE] "), kInsensitiveNow, plain("neke "),
                 kSensitiveNow, plain("[HELLO] "), kInsensitiveNow, kSensitiveNow}) +
            at_end()},
       {"quit in capitals, case on then off", "*QUIT\n*case\n*QUIT\nhello\n",
-       replies({plain("[QUIT] "), kInsensitiveNow, ""}) + commercial_text()},
+       replies({plain("[QUIT] "), kInsensitiveNow, ""}) + banner_text()},
       {"quit ends before the next prompt", "*quit\nhello\n",
-       replies({""}) + commercial_text()},
+       replies({""}) + banner_text()},
       {"help, and commands with anything added are text (a tab is no separator)",
        "?\n? \n=\t\n*quit \n x\nx\nhi\n",
        replies({std::string(usage_text()), plain(""), plain("[\t] "), plain("[quit] "),
@@ -149,12 +167,12 @@ TEST(PromptTest, CommandsAreWholeLinesUnderTheCaseSetting) {
       {"empty input", "", at_end()},
       {"empty lines", "\n\n", replies({plain(""), plain("")}) + at_end()},
   };
-  for (const Session& s : sessions) check(s);
+  for (const Script& s : scripts) check(s);
 }
 
 TEST(PromptTest, AddAppendsThePairAndSavesTheWholeTable) {
   const std::string sun = "\"sun\", \"tor\"\n";
-  const std::vector<Session> sessions = {
+  const std::vector<Script> scripts = {
       {"pairs added and found, older pair winning",
        "+sun tor\nsun tor\n+hello hi\nhello hi\n",
        replies({added("sun/tor", 3), plain("tor sun "), added("hello/hi", 4),
@@ -168,61 +186,76 @@ TEST(PromptTest, AddAppendsThePairAndSavesTheWholeTable) {
       {"without two words", "+\n+ \n+sun\n+sun\ttor\n+42 7\n",
        replies({"", kOops, kOops, kOops, kOops}) + at_end()},
   };
-  for (const Session& s : sessions) check(s);
+  for (const Script& s : scripts) check(s);
 }
 
+// Names beginning with "/" are used as they stand: these sessions name
+// files in their own directory, wherever the test runs.
 TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
-  check({"load and write",
-         ">out.lng\n<other.lng\nmoon hello\n>\nmoon\n>adir\n< other.lng\nmoon\n"
-         "<out.lng\nhello\n<\nhello\n*lcars\n",
-         replies({writing("out.lng", 2), reading("other.lng", 1), plain("lun [hello] "),
-                  writing("", 0), plain("lun "), writing("adir", 0),
-                  reading(" other.lng", 0), plain("[moon] "), reading("out.lng", 2),
-                  plain("neke "), reading("", 0), plain("[hello] "),
-                  lcars_text("", "", "", 2, 1)}) +
-             at_end(),
-         {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
-         1});  // two writes failed
-  check({"a failed load is no failure, an empty table written is none",
-         "<none\n>empty\n",
-         replies({reading("none", 0), writing("empty", 0)}) + at_end(),
-         {{"empty", ""}}});
+  test::ScratchDir dir;
+  prepare(dir);
+  const std::string d = dir.path() + "/";
+  check_in(
+      dir,
+      {"load and write",
+       ">" + d + "out.lng\n<" + d + "other.lng\nmoon hello\n>\nmoon\n>" + d + "adir\n< " +
+           d + "other.lng\nmoon\n<" + d + "out.lng\nhello\n<\nhello\n*lcars\n",
+       replies({writing(d + "out.lng", 2), reading(d + "other.lng", 1),
+                plain("lun [hello] "), writing("", 0), plain("lun "),
+                writing(d + "adir", 0), reading(" " + d + "other.lng", 0),
+                plain("[moon] "), reading(d + "out.lng", 2), plain("neke "),
+                reading("", 0), plain("[hello] "), panel_text("", "", "", 2, 1)}) +
+           at_end(),
+       {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
+       1});  // two writes failed
+  test::ScratchDir other;
+  prepare(other);
+  const std::string o = other.path() + "/";
+  check_in(other, {"a failed load is no failure, an empty table written is none",
+                   "<" + o + "none\n>" + o + "empty\n",
+                   replies({reading(o + "none", 0), writing(o + "empty", 0)}) + at_end(),
+                   {{"empty", ""}}});
 }
 
 TEST(PromptTest, PanelShowsOnlyTranslationsAndTheCaseToggle) {
-  check(
+  test::ScratchDir dir;
+  prepare(dir);
+  const std::string other = dir.file("other.lng");
+  check_in(
+      dir,
       {"panel on, each command, panel off",
-       "*lcars\nhello zaka\n=\n!\nhello zaka\n+sun tor\n+sun\n<other.lng\n"
-       ">copy.lng\n*case\nMOON\n*case\n?\n*lcars\nhello\n*lcars\n*quit\nhello\n",
-       replies({lcars_text("", "", "kez.lng", 2, 1),
-                lcars_text("hello zaka", "neke friend ", "kez.lng", 2, 1),
+       "*lcars\nhello zaka\n=\n!\nhello zaka\n+sun tor\n+sun\n<" + other + "\n>" +
+           dir.file("copy.lng") +
+           "\n*case\nMOON\n*case\n?\n*lcars\nhello\n*lcars\n*quit\nhello\n",
+       replies({panel_text("", "", "kez.lng", 2, 1),
+                panel_text("hello zaka", "neke friend ", "kez.lng", 2, 1),
                 "MODE: Automatic (english/galactic) input.\n", "now english input.\n",
-                lcars_text("hello zaka", "neke [zaka] ", "kez.lng", 0, 1),
-                added("sun/tor", 3), kOops, reading("other.lng", 1),
-                writing("copy.lng", 1),
-                lcars_text("", "", "other.lng", 0, 0) + kInsensitiveNow,
-                lcars_text("MOON", "lun ", "other.lng", 0, 0),
-                lcars_text("", "", "other.lng", 0, 1) + kSensitiveNow,
+                panel_text("hello zaka", "neke [zaka] ", "kez.lng", 0, 1),
+                added("sun/tor", 3), kOops, reading(other, 1),
+                writing(dir.file("copy.lng"), 1),
+                panel_text("", "", other, 0, 0) + kInsensitiveNow,
+                panel_text("MOON", "lun ", other, 0, 0),
+                panel_text("", "", other, 0, 1) + kSensitiveNow,
                 std::string(usage_text()), "", plain("[hello] "),
-                lcars_text("", "", "other.lng", 0, 1), ""}) +
-           commercial_text(),
+                panel_text("", "", other, 0, 1), ""}) +
+           banner_text(),
        {{"copy.lng", "\"moon\", \"lun\"\n"}, {"temp.lng", kLng + "\"sun\", \"tor\"\n"}}});
 }
 
 TEST(PromptTest, LastLineWithoutLineFeedIsActedUpon) {
-  const std::vector<Session> sessions = {
+  const std::vector<Script> scripts = {
       {"text", "=\nhello",
        replies({"MODE: Automatic (english/galactic) input.\n", plain("neke ")}) +
-           commercial_text()},
+           banner_text()},
       {"add",
        "+sun tor",
-       replies({added("sun/tor", 3)}) + commercial_text(),
+       replies({added("sun/tor", 3)}) + banner_text(),
        {{"temp.lng", kLng + "\"sun\", \"tor\"\n"}}},
-      {"quit", "*quit", replies({""}) + commercial_text()},
+      {"quit", "*quit", replies({""}) + banner_text()},
       {"Ctrl-Z ends the input", "hello\x1a=\n",
-       replies({plain("neke ")}) + commercial_text()},
+       replies({plain("neke ")}) + banner_text()},
   };
-  for (const Session& s : sessions) check(s);
+  for (const Script& s : scripts) check(s);
 }
 
 TEST(PromptTest, LongLineIsReadWhole) {
@@ -233,42 +266,37 @@ TEST(PromptTest, LongLineIsReadWhole) {
              at_end()});
   const std::string words = "hello " + std::string(99'994, 'y');
   check({"panel shows the first 150 characters", "*lcars\n" + words + "\n",
-         replies({lcars_text("", "", "kez.lng", 2, 1),
-                  lcars_text(words.substr(0, 150),
+         replies({panel_text("", "", "kez.lng", 2, 1),
+                  panel_text(words.substr(0, 150),
                              ("neke [" + words.substr(6) + "] ").substr(0, 150),
                              "kez.lng", 2, 1)}) +
              at_end()});
 }
 
-TEST(PromptTest, AddToAFullDictionaryChangesNothing) {
-  test::InScratchDir dir;
-  std::string lng;
-  for (int i = 0; i < Dictionary::kMaxPairs - 1; ++i)
-    lng += "\"e" + std::to_string(i) + "\", \"g" + std::to_string(i) + "\"\n";
-  dir.write("kez.lng", lng);
-  Outcome run = play("+sun tor\n>before.lng\n+moon lun\nmoon sun\n");
-  EXPECT_EQ(run.out, intro(7999) +
-                         replies({added("sun/tor", 8000), writing("before.lng", 8000),
-                                  "\n\toops - dictionary is full (8000 words)\n\n",
-                                  plain("[moon] tor ")}) +
-                         at_end());
-  const std::string saved = lng + "\"sun\", \"tor\"\n";
-  EXPECT_EQ(dir.read("before.lng"), saved);
-  EXPECT_EQ(dir.read("temp.lng"), saved);
-}
-
-TEST(PromptTest, UnwritableScratchFileIsReportedAfterTheAddition) {
-  test::InScratchDir dir;
+// A session claims its scratch file's directory at its first addition and
+// keeps the claim while it lives: another session there saves nothing.
+TEST(PromptTest, ScratchFileClaimedBySessionAliveIsLeftAlone) {
+  test::ScratchDir dir;
   dir.write("kez.lng", kLng);
-  std::filesystem::create_directory("temp.lng");
-  Outcome run = play("+sun tor\nsun\n");
-  EXPECT_EQ(run.out,
-            intro(2) +
-                replies({added("sun/tor", 3) + "\twarning - temp.lng not written\n\n",
-                         plain("tor ")}) +
-                at_end());
-  EXPECT_TRUE(std::filesystem::is_directory("temp.lng"));
-  EXPECT_EQ(run.status, 1);
+  auto add = [&](InteractiveSession& session, const std::string& line) {
+    Dictionary dict;
+    const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+    session.scratch_file = dir.file("temp.lng");
+    std::istringstream in(line);
+    std::ostringstream out;
+    const int status = interactive(session, dict, loaded, in, out);
+    return std::pair{out.str(), status};
+  };
+  InteractiveSession first, second;
+  EXPECT_EQ(add(first, "+sun tor\n"),
+            std::pair(intro(2) + replies({added("sun/tor", 3)}) + at_end(), 0));
+  EXPECT_EQ(add(second, "+moon lun\n"),
+            std::pair(intro(2) +
+                          replies({added("moon/lun", 3) + "\twarning - " +
+                                   dir.file("temp.lng") + " not written\n\n"}) +
+                          at_end(),
+                      1));
+  EXPECT_EQ(dir.read("temp.lng"), kLng + "\"sun\", \"tor\"\n");
 }
 
 /// A language file of `pairs` pairs, e0/g0 first.
@@ -279,27 +307,60 @@ std::string numbered_pairs(int pairs) {
   return lng;
 }
 
+TEST(PromptTest, AddToAFullDictionaryChangesNothing) {
+  test::ScratchDir dir;
+  dir.write("kez.lng", numbered_pairs(Dictionary::kMaxPairs - 1));
+  Outcome run =
+      play(dir, "+sun tor\n>" + dir.file("before.lng") + "\n+moon lun\nmoon sun\n");
+  EXPECT_EQ(run.out,
+            intro(7999) +
+                replies({added("sun/tor", 8000), writing(dir.file("before.lng"), 8000),
+                         "\n\toops - dictionary is full (8000 words)\n\n",
+                         plain("[moon] tor ")}) +
+                at_end());
+  const std::string saved =
+      numbered_pairs(Dictionary::kMaxPairs - 1) + "\"sun\", \"tor\"\n";
+  EXPECT_EQ(dir.read("before.lng"), saved);
+  EXPECT_EQ(dir.read("temp.lng"), saved);
+}
+
+TEST(PromptTest, UnwritableScratchFileIsReportedAfterTheAddition) {
+  test::ScratchDir dir;
+  dir.write("kez.lng", kLng);
+  std::filesystem::create_directory(dir.file("temp.lng"));
+  Outcome run = play(dir, "+sun tor\nsun\n");
+  EXPECT_EQ(run.out, intro(2) +
+                         replies({added("sun/tor", 3) + "\twarning - " +
+                                      dir.file("temp.lng") + " not written\n\n",
+                                  plain("tor ")}) +
+                         at_end());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("temp.lng")));
+  EXPECT_EQ(run.status, 1);
+}
+
 TEST(PromptTest, LoadThatFillsTheTableSaysTheRestWasNotRead) {
   const std::string full = "warning - dictionary is full (8000 words): the rest of ";
-  test::InScratchDir dir;
+  test::ScratchDir dir;
   // Lines that hold no pair after the 8000th are no loss.
   const std::string exact = numbered_pairs(Dictionary::kMaxPairs) + "\n\"x\n\r\n";
   dir.write("exact.lng", exact);
   dir.write("kez.lng",
             numbered_pairs(Dictionary::kMaxPairs) + "no pair\n\"more\", \"x\"\n");
-  Outcome run = play("<exact.lng\n=\n< kez.lng\n<kez.lng\n");
+  const std::string lng = dir.file("kez.lng");
+  Outcome run =
+      play(dir, "<" + dir.file("exact.lng") + "\n=\n< " + lng + "\n<" + lng + "\n");
   EXPECT_EQ(
       run.out,
       default_dictionary_text(8000) + full + "kez.lng was not read\n" +
           intro(8000).substr(default_dictionary_text(8000).size()) +
-          replies({reading("exact.lng", 8000),
-                   "MODE: Automatic (english/galactic) input.\n", reading(" kez.lng", 0),
-                   reading("kez.lng", 8000) + "\t" + full + "kez.lng was not read\n\n"}) +
+          replies({reading(dir.file("exact.lng"), 8000),
+                   "MODE: Automatic (english/galactic) input.\n", reading(" " + lng, 0),
+                   reading(lng, 8000) + "\t" + full + lng + " was not read\n\n"}) +
           at_end());
   EXPECT_EQ(run.status, 1);
 
   dir.write("kez.lng", exact);
-  run = play("=\n");
+  run = play(dir, "=\n");
   EXPECT_EQ(
       run.out,
       intro(8000) + replies({"MODE: Automatic (english/galactic) input.\n"}) + at_end());
@@ -307,8 +368,8 @@ TEST(PromptTest, LoadThatFillsTheTableSaysTheRestWasNotRead) {
 }
 
 TEST(PromptTest, MissingDefaultDictionaryLeavesItEmpty) {
-  test::InScratchDir dir;
-  Outcome run = play("hello\n");
+  test::ScratchDir dir;
+  Outcome run = play(dir, "hello\n");
   EXPECT_EQ(run.out, intro(0) + replies({plain("[hello] ")}) + at_end());
   EXPECT_EQ(run.status, 0);
 }
@@ -332,10 +393,10 @@ class FailingBuf : public std::streambuf {
 };
 
 TEST(PromptTest, ReadErrorEndsTheSessionLikeEndOfInput) {
-  test::InScratchDir dir;
+  test::ScratchDir dir;
   dir.write("kez.lng", kLng);
   FailingBuf lines("hello\n=\n");
-  Outcome run = play(lines);
+  Outcome run = play(dir, lines);
   EXPECT_EQ(run.out,
             intro(2) +
                 replies({plain("neke "), "MODE: Automatic (english/galactic) input.\n"}) +
@@ -344,9 +405,38 @@ TEST(PromptTest, ReadErrorEndsTheSessionLikeEndOfInput) {
   EXPECT_EQ(lines.failed_reads, 1);
 
   FailingBuf broken_line("+sun");
-  run = play(broken_line);
-  EXPECT_EQ(run.out, intro(2) + replies({kOops}) + commercial_text());
+  run = play(dir, broken_line);
+  EXPECT_EQ(run.out, intro(2) + replies({kOops}) + banner_text());
   EXPECT_EQ(run.status, 1);
+}
+
+// The command summary and the panel's footer are texts in orders of their
+// own; the command table is what the prompt obeys. Each text names every
+// command, and the footer names nothing else.
+TEST(PromptTest, SummaryAndPanelFooterNameEveryCommand) {
+  std::vector<std::string> usage_lines;
+  std::istringstream usage{std::string(usage_text())};
+  for (std::string line; std::getline(usage, line);) usage_lines.push_back(line);
+  std::vector<std::string> footer;
+  std::istringstream words{std::string(kPanelCommands)};
+  for (std::string word; words >> word;) footer.push_back(word);
+  ASSERT_EQ(footer.front(), "Commands:");
+  footer.erase(footer.begin());
+
+  std::vector<std::string> names;
+  for (const PromptCommand& command : prompt_commands()) {
+    const std::string name(command.name);
+    names.push_back(name);
+    EXPECT_TRUE(std::any_of(
+        usage_lines.begin(), usage_lines.end(),
+        [&](const std::string& line) { return line.starts_with("  " + name); }))
+        << name << " is missing from the command summary";
+    EXPECT_NE(std::find(footer.begin(), footer.end(), name), footer.end())
+        << name << " is missing from the panel's footer";
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(footer.begin(), footer.end());
+  EXPECT_EQ(footer, names);
 }
 
 }  // namespace

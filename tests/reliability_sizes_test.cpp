@@ -198,7 +198,7 @@ TEST_F(SizesTest, SessionOfAHundredThousandCommands) {
   for (int i = 1; i < 100'000; ++i) input += cycle[i % cycle.size()] + "\n";
   Result r = run_fed({}, input);
   EXPECT_EQ(count(r.out, "\n? "), 100'001u) << "one prompt per command, and the last";
-  EXPECT_TRUE(r.out.ends_with("\n? " + commercial_text()));
+  EXPECT_TRUE(r.out.ends_with("\n? " + banner_text()));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("temp.lng"), kLng + "\"sun\", \"tor\"\n");
 }

@@ -39,9 +39,10 @@ class StreamTest : public ::testing::Test {
   std::string run_with(std::vector<std::string> args, std::istream& in) {
     args.insert(args.begin(), {"-q", "-e"});
     std::ostringstream out, errors;
-    Settings settings;
+    CommandLineRun run;
     Dictionary dict;
-    status = cmdline(args, settings, dict, in, out, errors);
+    status = cmdline(args, run, dict, read_dict(posix_file_system(), dict, kDefaultFile),
+                     in, out, errors);
     err = errors.str();
     std::string text = out.str();
     std::string head = kSep + default_dictionary_text(2) + kSep;
@@ -215,9 +216,10 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       args.insert(args.end(), {"-o", "out", "-i", "in"});
       std::istringstream in;
       std::ostringstream out, err;
-      Settings settings;
+      CommandLineRun run;
       Dictionary run_dict;
-      cmdline(args, settings, run_dict, in, out, err);
+      cmdline(args, run, run_dict, read_dict(posix_file_system(), run_dict, kDefaultFile),
+              in, out, err);
       ASSERT_EQ(dir.read("out"), expected_stream(dict, text, mode, CASE))
           << "mode " << mode << " CASE " << CASE;
     }

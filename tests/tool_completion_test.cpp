@@ -81,43 +81,52 @@ TEST_F(CompletionTest, StarCommands) {
   EXPECT_EQ(complete("*lcars he", dict, 1).insert, "l");
 }
 
-TEST_F(CompletionTest, FileNamesInTheCurrentDirectory) {
-  test::InScratchDir dir;
+// A name that does not begin with "/" is in the current directory: the
+// scratch directory is reached from it by a relative path, and from the
+// root by its absolute one.
+TEST_F(CompletionTest, FileNamesOfADirectory) {
+  test::ScratchDir dir;
   dir.write("kez.lng", "");
   dir.write("kez.txt", "");
   dir.write(".hidden.lng", "");
   std::filesystem::create_directory(dir.file("sub"));
   dir.write("sub/vulcan.lng", "");
 
-  Completion c = complete("<k", dict, 1);
-  EXPECT_EQ(c.insert, "ez.");
-  EXPECT_EQ(c.choices, (Choices{"kez.lng", "kez.txt"}));
-  EXPECT_EQ(complete(">kez.l", dict, 1).insert,
-            "ng");  // no space: it would be in the name
-  EXPECT_EQ(complete("<s", dict, 1).insert, "ub/");
-  EXPECT_EQ(complete("<sub/", dict, 1).insert, "vulcan.lng");
-  EXPECT_EQ(complete("<.h", dict, 1).insert, "idden.lng");
-  EXPECT_EQ(complete("<", dict, 1).choices, (Choices{"kez.lng", "kez.txt", "sub/"}));
-  // The name is the whole rest of the line: a leading space is part of it.
-  EXPECT_EQ(complete("< k", dict, 1).choices, Choices{});
-  // File names keep their case whatever the case setting.
-  EXPECT_EQ(complete("<K", dict, 0).choices, Choices{});
+  const std::string relative = std::filesystem::relative(dir.path()).string() + "/";
+  for (const std::string& at : {relative, dir.path() + "/"}) {
+    Completion c = complete("<" + at + "k", dict, 1);
+    EXPECT_EQ(c.insert, "ez.") << at;
+    EXPECT_EQ(c.choices, (Choices{at + "kez.lng", at + "kez.txt"}));
+    EXPECT_EQ(complete(">" + at + "kez.l", dict, 1).insert,
+              "ng");  // no space: it would be in the name
+    EXPECT_EQ(complete("<" + at + "s", dict, 1).insert, "ub/");
+    EXPECT_EQ(complete("<" + at + "sub/", dict, 1).insert, "vulcan.lng");
+    EXPECT_EQ(complete("<" + at + ".h", dict, 1).insert, "idden.lng");
+    EXPECT_EQ(complete("<" + at, dict, 1).choices,
+              (Choices{at + "kez.lng", at + "kez.txt", at + "sub/"}));
+    // The name is the whole rest of the line: a leading space is part of it.
+    EXPECT_EQ(complete("< " + at + "k", dict, 1).choices, Choices{});
+    // File names keep their case whatever the case setting.
+    EXPECT_EQ(complete("<" + at + "K", dict, 0).choices, Choices{});
+  }
 }
 
 // What is offered is what the language file commands open: a name that
 // begins with "/" from the root, any other in the current directory.
 TEST_F(CompletionTest, FileNamesAsTheLanguageFileCommandsOpenThem) {
-  test::InScratchDir dir;
+  test::ScratchDir dir;
   std::filesystem::create_directory(dir.file("sub"));
   dir.write("sub/vulcan.lng", "");
-  const std::string here = std::filesystem::current_path().string();
+  const std::string here = dir.path();
+  const std::string relative = std::filesystem::relative(here).string() + "/";
   EXPECT_EQ(complete("<" + here + "/su", dict, 1).insert, "b/");
   EXPECT_EQ(complete(">" + here + "/sub/v", dict, 1).insert, "ulcan.lng");
-  EXPECT_EQ(complete("<./su", dict, 1).insert, "b/");
-  EXPECT_EQ(
-      complete("<../" + std::filesystem::path(here).filename().string() + "/su", dict, 1)
-          .insert,
-      "b/");
+  EXPECT_EQ(complete("<./" + relative + "su", dict, 1).insert, "b/");
+  EXPECT_EQ(complete("<" + relative + "../" +
+                         std::filesystem::path(here).filename().string() + "/su",
+                     dict, 1)
+                .insert,
+            "b/");
   // "/" is the root directory, not the current one.
   const std::string top =
       "/" + std::next(std::filesystem::path(here).begin())->string() + "/";
@@ -133,14 +142,14 @@ TEST(ShellCompletionTest, WordsOfTheLanguageFileThatMinusFNames) {
       std::filesystem::path(KEZ_MAN_PAGE).parent_path().parent_path() / "completion" /
       "kez.bash";
   if (std::system("bash -c true") != 0) GTEST_SKIP() << "no bash";
-  test::InScratchDir dir;
+  test::ScratchDir dir;
   std::filesystem::create_directory(dir.file("sub"));
   dir.write("sub/vulcan.lng", "\"hello\", \"neke\"\n\"help\", \"nemu\"\n");
-  const std::string here = std::filesystem::current_path().string();
+  // The shell runs in the scratch directory, where the relative name is.
   for (const std::string& name :
-       {here + "/sub/vulcan.lng", std::string("sub/vulcan.lng")}) {
-    const std::string command = "bash -c 'source \"" + script.string() +
-                                "\"; COMP_WORDS=(kez -f \"" + name +
+       {dir.file("sub/vulcan.lng"), std::string("sub/vulcan.lng")}) {
+    const std::string command = "cd \"" + dir.path() + "\" && bash -c 'source \"" +
+                                script.string() + "\"; COMP_WORDS=(kez -f \"" + name +
                                 "\" he); COMP_CWORD=3; _kez; "
                                 "printf \"%s\\n\" \"${COMPREPLY[@]}\"' > offered 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("offered");

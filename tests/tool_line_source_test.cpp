@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/dictionary.h"
-#include "core/settings.h"
+#include "core/langfile.h"
 #include "interactive/line_source.h"
 #include "interactive/prompt.h"
 #include "scratch_dir.h"
@@ -39,42 +39,44 @@ class ScriptedSource : public LineSource {
   std::size_t next_ = 0;
 };
 
-/// Runs a session from the text `input` through the plain reader.
-std::string plain_session(const std::string& input) {
-  Settings settings;
+/// Runs a session from `lines`, with the default dictionary and the scratch
+/// file in `dir`; returns what it printed.
+std::string session_over(const test::ScratchDir& dir, LineSource& lines) {
   Dictionary dict;
-  std::istringstream in(input);
+  const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+  InteractiveSession session;
+  session.scratch_file = dir.file("temp.lng");
   std::ostringstream out;
-  EXPECT_EQ(interactive(settings, dict, in, out), 0);
+  EXPECT_EQ(interactive(session, dict, loaded, lines, out), 0);
   return out.str();
 }
 
+/// Runs a session from the text `input` through the plain reader.
+std::string plain_session(const test::ScratchDir& dir, const std::string& input) {
+  std::stringbuf in(input);
+  PlainLineSource lines(&in);
+  return session_over(dir, lines);
+}
+
 TEST(LineSourceTest, ASourceGivesTheSessionThePlainReaderGives) {
-  test::InScratchDir dir;
+  test::ScratchDir dir;
   dir.write("kez.lng", "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n");
   const std::vector<std::string> lines = {"hello friend", "!",     "+sun tor",  "*lcars",
                                           "sun",          "*quit", "never read"};
   ScriptedSource source(lines);
-  Settings settings;
-  Dictionary dict;
-  std::ostringstream out;
-  EXPECT_EQ(interactive(settings, dict, source, out), 0);
+  const std::string out = session_over(dir, source);
 
   std::string input;
   for (const std::string& line : lines) input += line + "\n";
-  EXPECT_EQ(out.str(), plain_session(input));
+  EXPECT_EQ(out, plain_session(dir, input));
   // One prompt per line up to "*quit", each the plain one.
   EXPECT_EQ(source.prompts, std::vector<std::string>(6, "\n? "));
 }
 
 TEST(LineSourceTest, TheEndOfTheSourceEndsTheSession) {
-  test::InScratchDir dir;
+  test::ScratchDir dir;
   ScriptedSource source({"hello"});
-  Settings settings;
-  Dictionary dict;
-  std::ostringstream out;
-  EXPECT_EQ(interactive(settings, dict, source, out), 0);
-  EXPECT_EQ(out.str(), plain_session("hello\n"));
+  EXPECT_EQ(session_over(dir, source), plain_session(dir, "hello\n"));
   EXPECT_EQ(source.prompts.size(), 2u);
 }
 

@@ -202,7 +202,7 @@ TEST(TtyTest, EditingHistoryCompletionInterruptAndEnd) {
 
   // Ctrl-D on the empty line ends the input: the banner, status 0.
   t.type("\x04");
-  ASSERT_TRUE(t.await(commercial_text())) << t.screen();
+  ASSERT_TRUE(t.await(banner_text())) << t.screen();
   EXPECT_EQ(t.status(), 0);
   // Nothing was saved: no history file, no scratch file.
   EXPECT_EQ(dir.list(), std::vector<std::string>{"kez.lng"});

@@ -5,25 +5,60 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/dictionary.h"
+#include "core/langfile.h"
 #include "core/settings.h"
+#include "platform/file_system.h"
 
 namespace kez {
 
 /// The line printed before and after the run, and after "-e", "-g" and "-a".
 inline constexpr std::string_view kSeparatorLine = "\n------------\n";
 
+/// What a command-line run keeps while it takes its arguments.
+struct CommandLineRun {
+  /// Where "-f" reads language files; it must outlive the run.
+  FileSystem& files = posix_file_system();
+  /// Direction and letter case, as the options so far have set them.
+  Settings settings;
+  /// True once "-q" was given: the run ends without the closing banner.
+  bool quiet = false;
+};
+
+/// What the options act upon during a run (defined with the run).
+struct OptionContext;
+
+/// One option of the command line. An argument is an option when it equals
+/// the name under the case setting in force; any other argument is a word.
+struct CommandLineOption {
+  /// The argument that is the option, such as "-f".
+  std::string_view name;
+  /// True when the next argument is the option's file name.
+  bool takes_file;
+  /// Acts on the option; `file` is its file name, or empty.
+  void (*act)(OptionContext& context, const std::string& file);
+};
+
+/// The options of the command line, in the order they are tried. The option
+/// help (`option_help_text`) names each of them.
+std::span<const CommandLineOption> command_line_options();
+
 /// Performs a command-line run over `args` (the arguments after the program
-/// name): loads the default dictionary into `dict`, acts on each argument in
-/// turn, and ends with the closing banner. Standard input is read from `in`
-/// and everything is printed on `out`, but for the messages of a stream
-/// translation whose input is standard output itself, which go to `err`
-/// (see `StreamEnds`). Returns the exit status: 0, or 1 when a named file
-/// could not be used, an option lacked its value, a language file did not
-/// fit, or a translation was refused or cut short. A translation to `out`
-/// cut short marks `out` (`lost_output`).
-int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& dict,
-            std::istream& in, std::ostream& out, std::ostream& err);
+/// name) with `dict` holding the default dictionary, loaded with the result
+/// `default_load`: prints the report of that load, acts on each argument in
+/// turn, and ends with the closing banner unless `run` became quiet. `run`
+/// keeps the settings and the quiet flag as the arguments left them.
+/// Standard input is read from `in` and everything is printed on `out`, but
+/// for the messages of a stream translation whose input is standard output
+/// itself, which go to `err` (see `StreamEnds`). Returns the exit status: 0,
+/// or 1 when a named file could not be used, an option lacked its value, a
+/// language file did not fit, or a translation was refused or cut short. A
+/// translation to `out` cut short marks `out` (`lost_output`). All the
+/// references are used during the call only.
+int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
+            const FileCount& default_load, std::istream& in, std::ostream& out,
+            std::ostream& err);
 
 }  // namespace kez

@@ -1,6 +1,5 @@
 #include "cli/texts.h"
 
-#include "core/langfile.h"
 #include "version.h"
 
 namespace kez {
@@ -39,7 +38,7 @@ std::string_view option_help_text() {
          "\n";
 }
 
-std::string commercial_text() {
+std::string banner_text() {
   std::string text = "\nkez " KEZ_VERSION " - english/galactic word translator\n";
   text += "  by the kez authors, released " KEZ_RELEASE_DATE "\n";
   text += "  " KEZ_HOMEPAGE "\n";
@@ -54,18 +53,43 @@ std::string default_dictionary_text(int count) {
 }
 
 std::string dictionary_full_text(std::string_view name) {
-  std::string text = "warning - dictionary is full (";
-  text.append(std::to_string(Dictionary::kMaxPairs)).append(" words): the rest of ");
-  text.append(name).append(" was not read\n");
+  std::string what = "dictionary is full (";
+  what.append(std::to_string(Dictionary::kMaxPairs)).append(" words): the rest of ");
+  what.append(name).append(" was not read");
+  return report_text(Severity::kWarning, what);
+}
+
+std::string default_load_text(const FileCount& loaded) {
+  std::string text = default_dictionary_text(loaded.count);
+  if (loaded.truncated) text += dictionary_full_text(kDefaultFile);
   return text;
 }
 
-void usage(std::ostream& out) {
-  out << usage_text();
+bool default_load_failed(const FileCount& loaded) {
+  return loaded.out_of_memory || loaded.truncated;
 }
 
-void docommercial(std::ostream& out, const Settings& settings) {
-  if (!settings.silent) out << commercial_text();
+std::string report_text(Severity severity, std::string_view what) {
+  std::string text;
+  switch (severity) {
+    case Severity::kError:
+      text = "error";
+      break;
+    case Severity::kWarning:
+      text = "warning";
+      break;
+    case Severity::kOops:
+      text = "oops";
+      break;
+  }
+  text.append(" - ").append(what).append("\n");
+  return text;
+}
+
+std::string output_error_text(std::string_view name, std::string_view problem) {
+  std::string what = "OUTPUT: ";
+  what.append(name).append(" ").append(problem);
+  return report_text(Severity::kError, what);
 }
 
 }  // namespace kez

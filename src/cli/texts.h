@@ -1,29 +1,48 @@
-// The texts both front ends print: command summary, option help, banner.
+// The texts both front ends print: command summary, option help, banner,
+// load reports, and the wording of their error reports.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
+#include "core/langfile.h"
 
 namespace kez {
 
-/// The command summary of interactive mode, eleven lines.
+/// The command summary of interactive mode, eleven lines, in an order of its
+/// own; it names every command of `prompt_commands` (a test holds it so).
 std::string_view usage_text();
 /// The option help block that "-h" prints after the command summary.
 std::string_view option_help_text();
 /// The closing banner: product, version, authors, release date, web page.
-std::string commercial_text();
+std::string banner_text();
+
 /// The report of the default dictionary's load, which both front ends print.
 std::string default_dictionary_text(int count);
 /// The warning that a load filled the table and left the rest of the file
 /// `name` unread, one line: "warning - dictionary is full (...)".
 std::string dictionary_full_text(std::string_view name);
+/// What a front end prints first about the load `loaded` of the default
+/// dictionary: its `default_dictionary_text`, and the `dictionary_full_text`
+/// when the load was cut short.
+std::string default_load_text(const FileCount& loaded);
+/// True when the load `loaded` of the default dictionary makes the run fail:
+/// memory ran out, or the table filled before the file ended. A missing
+/// default dictionary is no failure.
+bool default_load_failed(const FileCount& loaded);
 
-/// Prints the command summary.
-void usage(std::ostream& out);
-/// Prints the closing banner unless the run is silent.
-void docommercial(std::ostream& out, const Settings& settings);
+/// How grave a report of a front end is: the word it begins with.
+enum class Severity {
+  kError,    ///< "error": a request could not be carried out
+  kWarning,  ///< "warning": done, but not wholly
+  kOops,     ///< "oops": a prompt command typed the wrong way
+};
+
+/// The one wording of the front ends' reports: "<severity> - <what>\n".
+/// The prompt indents them with a tab and leaves a blank line after them.
+std::string report_text(Severity severity, std::string_view what);
+/// The report that the output `name` could not be used:
+/// "error - OUTPUT: <name> <problem>\n".
+std::string output_error_text(std::string_view name, std::string_view problem);
 
 }  // namespace kez

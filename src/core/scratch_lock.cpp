@@ -4,9 +4,9 @@
 
 namespace kez {
 
-bool ScratchLock::acquire() {
+bool ScratchLock::acquire(const std::string& directory) {
   if (lock_) return true;
-  const Status s = fs_.lock(".", lock_);
+  const Status s = fs_.lock(directory, lock_);
   return s.ok() || s.code() != EWOULDBLOCK;
 }
 

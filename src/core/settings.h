@@ -14,9 +14,6 @@ enum Mode : int {
 struct Settings {
   int mode = kAutomatic;  ///< one of `Mode`
   int CASE = 1;           ///< 1: comparisons respect letter case; 0: ASCII letters fold
-  int VERBOSE = 0;        ///< 1: interactive results in the panel display
-  int silent = 0;         ///< 1: no closing banner
-  int done = 0;           ///< 1: the interactive loop ends before its next prompt
 };
 
 }  // namespace kez

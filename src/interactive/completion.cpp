@@ -1,18 +1,15 @@
 #include "interactive/completion.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <system_error>
 
 #include "core/langfile.h"
 #include "core/lookup.h"
+#include "interactive/prompt.h"
 
 namespace kez {
 namespace {
-
-/// The commands of the prompt that Tab completes after a leading "*".
-constexpr std::array<std::string_view, 3> kStarCommands = {"*case", "*lcars", "*quit"};
 
 /// `c` with A to Z folded to lower case when `CASE` is 0.
 char fold(char c, int CASE) {
@@ -56,13 +53,37 @@ Completion choose(std::string_view typed, std::vector<std::string> candidates,
   return result;
 }
 
-Completion complete_star_command(std::string_view typed, int CASE) {
+/// True when `typed` may still become a command whose name Tab completes:
+/// it begins as some such name does and holds no separator after that.
+bool may_be_command_name(std::string_view typed, int CASE) {
+  if (typed.empty() || has_separator(typed.substr(1))) return false;
+  for (const PromptCommand& command : prompt_commands()) {
+    if (command.completes == PromptCommand::Completes::kName &&
+        has_prefix(command.name, typed.substr(0, 1), CASE))
+      return true;
+  }
+  return false;
+}
+
+Completion complete_command_name(std::string_view typed, int CASE) {
   std::vector<std::string> candidates;
-  for (std::string_view command : kStarCommands) {
-    if (has_prefix(command, typed, CASE)) candidates.emplace_back(command);
+  for (const PromptCommand& command : prompt_commands()) {
+    if (command.completes == PromptCommand::Completes::kName &&
+        has_prefix(command.name, typed, CASE))
+      candidates.emplace_back(command.name);
   }
   // A command is the whole line: nothing follows it.
   return choose(typed, std::move(candidates), "", CASE);
+}
+
+/// The command whose argument is a file name that `typed` begins with, or null.
+const PromptCommand* file_name_command(std::string_view typed) {
+  for (const PromptCommand& command : prompt_commands()) {
+    if (command.completes == PromptCommand::Completes::kFileName &&
+        typed.starts_with(command.name))
+      return &command;
+  }
+  return nullptr;
 }
 
 /// Completes a file name as the language file commands open it (the
@@ -110,11 +131,9 @@ Completion complete_word(std::string_view before, const Dictionary& dict, int CA
 }  // namespace
 
 Completion complete(std::string_view before, const Dictionary& dict, int CASE) {
-  if (before.starts_with('*') && !has_separator(before.substr(1))) {
-    return complete_star_command(before, CASE);
-  }
-  if (before.starts_with('<') || before.starts_with('>')) {
-    return complete_file_name(before.substr(1));
+  if (may_be_command_name(before, CASE)) return complete_command_name(before, CASE);
+  if (const PromptCommand* command = file_name_command(before)) {
+    return complete_file_name(before.substr(command->name.size()));
   }
   return complete_word(before, dict, CASE);
 }

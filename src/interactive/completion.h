@@ -17,11 +17,13 @@ struct Completion {
   std::vector<std::string> choices;
 };
 
-/// The completion of `before`, the text of the line before the cursor.
-/// A line that begins with "*" and holds no separator after it completes to
-/// a star command; after a leading "<" or ">" the rest of the line is a file
-/// name, completed among the files that the language file commands would
-/// open (see `language_path`: from the root for a name that begins with
+/// The completion of `before`, the text of the line before the cursor, by
+/// the commands of `prompt_commands`. A line that begins as a command whose
+/// name completes (the star commands) and holds no separator after its first
+/// byte completes to such a name; after the name of a command that takes a
+/// file name ("<", ">") the rest of the line is a file name, completed among the files
+/// that the language file commands would open (see `language_path`: from the root for a
+/// name that begins with
 /// "/", in the current directory for any other), and a directory gets a
 /// "/"; anywhere else the word before the cursor completes to a text of
 /// either column of `dict` that has no separator in it, followed by a space

@@ -34,7 +34,7 @@ std::string_view case_label(int CASE) {
 
 }  // namespace
 
-std::string lcars_text(std::string_view upper, std::string_view lower,
+std::string panel_text(std::string_view upper, std::string_view lower,
                        std::string_view file, int mode, int CASE) {
   std::string text(12, '\n');
   text += "  ________________________________________________________________________ \n";
@@ -60,18 +60,13 @@ std::string lcars_text(std::string_view upper, std::string_view lower,
     text += "\n";
   }
   text += " |        |_______________________________________________________________\n";
-  text += " | Commands: ? ! < > = + *quit *lcars *case FILE: ";
+  text.append(" | ").append(kPanelCommands).append(" FILE: ");
   pad_right(text, file, 12);
   text += "            \\ \n";
   text +=
       " \\________________________________________________________________________/\n";
   text += "\n\n";
   return text;
-}
-
-void lcars(std::ostream& out, std::string_view upper, std::string_view lower,
-           std::string_view file, int mode, int CASE) {
-  out << lcars_text(upper, lower, file, mode, CASE);
 }
 
 }  // namespace kez

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -18,17 +17,17 @@ inline constexpr std::array<std::string_view, 2> cases = {"insensitive", "sensit
 inline constexpr std::size_t kPanelRowWidth = 50;
 /// The rows of a text area.
 inline constexpr std::size_t kPanelRows = 3;
+/// The list of commands in the panel's footer, in an order of its own; it
+/// names every command of `prompt_commands` (a test holds it so).
+inline constexpr std::string_view kPanelCommands =
+    "Commands: ? ! < > = + *quit *lcars *case";
 
 /// The panel showing `upper` in its upper text area and `lower` in its lower
 /// one, with the case label of `CASE` (non-zero: "sensitive"), the mode label
 /// of `mode` (any value but 0 and 1: "AUTO") and the file name `file`. Each
 /// area shows the first 150 bytes of its text, unchanged, cut into rows of 50;
 /// a file name longer than its field widens its line.
-std::string lcars_text(std::string_view upper, std::string_view lower,
+std::string panel_text(std::string_view upper, std::string_view lower,
                        std::string_view file, int mode, int CASE);
-
-/// Prints the panel of `lcars_text` on `out`.
-void lcars(std::ostream& out, std::string_view upper, std::string_view lower,
-           std::string_view file, int mode, int CASE);
 
 }  // namespace kez

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "cli/texts.h"
-#include "core/langfile.h"
 #include "core/lookup.h"
-#include "core/scratch_lock.h"
 #include "core/translate.h"
 #include "interactive/panel.h"
 
@@ -27,53 +25,59 @@ constexpr std::array<std::string_view, 3> kHints = {
 /// Lines of this size or more are not kept allocated between prompts.
 constexpr std::size_t kKeptLineCapacity = 1 << 20;
 
-/// What one typed line acts upon. Each command returns the text it prints.
-struct Session {
-  Settings& settings;
-  Dictionary& dict;
-  /// The claim on the scratch file, taken at the first addition.
-  ScratchLock scratch_lock{posix_file_system()};
-  /// True once a command failed in a way the exit status reports.
-  bool failed = false;
+/// The panel of `s` with `upper` and `lower` in its text areas.
+std::string panel(const InteractiveSession& s, std::string_view upper,
+                  std::string_view lower) {
+  return panel_text(upper, lower, s.file_name, s.settings.mode, s.settings.CASE);
+}
 
-  /// The panel with both text areas empty.
-  std::string empty_panel() const { return panel("", ""); }
-  /// The panel with `upper` and `lower` in its text areas.
-  std::string panel(std::string_view upper, std::string_view lower) const {
-    return lcars_text(upper, lower, dict.curfile(), settings.mode, settings.CASE);
-  }
-};
+/// A report as the prompt prints it: indented, with a blank line after it.
+std::string indented(const std::string& report) {
+  return "\t" + report + "\n";
+}
 
-std::string help(Session&, std::string_view) {
+/// The directory that holds the file `name` names (see `language_path`).
+std::string directory_of(std::string_view name) {
+  const std::string path = language_path(name);
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string help(InteractiveSession&, Dictionary&, std::string_view) {
   return std::string(usage_text());
 }
 
 /// "+worda wordb": appends the pair and saves the whole table to the scratch
 /// file. A full table takes nothing and leaves the scratch file alone.
-std::string add_pair(Session& s, std::string_view line) {
+std::string add_pair(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   if (line.size() < 2) return {};
   std::vector<std::string_view> words;
   for_each_word(line, [&](std::string_view word) {
     if (words.size() < 2) words.push_back(word);
   });
-  if (words.size() < 2) return "\n\toops - + requires a worda/wordb pair\n\n";
-  if (!s.dict.append(words[0], words[1])) {
-    return "\n\toops - dictionary is full (" + std::to_string(s.dict.wcount()) +
-           " words)\n\n";
+  if (words.size() < 2) {
+    return "\n" + indented(report_text(Severity::kOops, "+ requires a worda/wordb pair"));
   }
-  // Another running session in this directory keeps the scratch file.
-  const bool saved =
-      s.scratch_lock.acquire() && write_dict(posix_file_system(), s.dict, kTempFile).ok;
+  if (!dict.append(words[0], words[1])) {
+    return "\n" + indented(report_text(Severity::kOops,
+                                       "dictionary is full (" +
+                                           std::to_string(dict.wcount()) + " words)"));
+  }
+  // Another running session in the scratch file's directory keeps that file.
+  const bool saved = s.scratch_lock.acquire(directory_of(s.scratch_file)) &&
+                     write_dict(s.files, dict, s.scratch_file).ok;
   if (!saved) s.failed = true;
   std::string text = "\nadded ";
   text.append(words[0]).append("/").append(words[1]);
-  text.append(" - dictionary now has ").append(std::to_string(s.dict.wcount()));
+  text.append(" - dictionary now has ").append(std::to_string(dict.wcount()));
   text.append(" words\n\n");
-  if (!saved) text.append("\twarning - ").append(kTempFile).append(" not written\n\n");
+  if (!saved) {
+    text += indented(report_text(Severity::kWarning, s.scratch_file + " not written"));
+  }
   return text;
 }
 
-std::string show_mode(Session& s, std::string_view) {
+std::string show_mode(InteractiveSession& s, Dictionary&, std::string_view) {
   switch (s.settings.mode) {
     case kGalacticInput:
       return "MODE: galactic input.\n";
@@ -84,23 +88,19 @@ std::string show_mode(Session& s, std::string_view) {
   }
 }
 
-std::string quit(Session& s, std::string_view) {
-  s.settings.done = 1;
+std::string quit(InteractiveSession& s, Dictionary&, std::string_view) {
+  s.done = true;
   return {};
 }
 
-std::string toggle_panel(Session& s, std::string_view) {
-  if (s.settings.VERBOSE) {
-    s.settings.VERBOSE = 0;
-    return {};
-  }
-  s.settings.VERBOSE = 1;
-  return s.empty_panel();
+std::string toggle_panel(InteractiveSession& s, Dictionary&, std::string_view) {
+  s.panel = !s.panel;
+  return s.panel ? panel(s, "", "") : std::string();
 }
 
-std::string toggle_case(Session& s, std::string_view) {
+std::string toggle_case(InteractiveSession& s, Dictionary&, std::string_view) {
   s.settings.CASE = s.settings.CASE ? 0 : 1;
-  std::string text = s.settings.VERBOSE ? s.empty_panel() : std::string();
+  std::string text = s.panel ? panel(s, "", "") : std::string();
   text += s.settings.CASE ? " [case sensitive now ] \n" : " [not case sensitive now ] \n";
   return text;
 }
@@ -115,30 +115,38 @@ std::string file_report(std::string_view verb, std::string_view name, int count,
   return text;
 }
 
-/// "<name": the name is the rest of the line, leading spaces and all.
-std::string load(Session& s, std::string_view line) {
+/// "<name": the name is the rest of the line, leading spaces and all. It
+/// becomes the session's file name whatever the load gives.
+std::string load(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   std::string_view name = line.substr(1);
-  const FileCount loaded = read_dict(posix_file_system(), s.dict, name);
-  s.dict.set_curfile(std::string(name));
+  FileCount loaded;
+  try {
+    s.file_name = name;
+    loaded = read_dict(s.files, dict, name);
+  } catch (const std::bad_alloc&) {
+    // No memory for the name: the load fails as one that ran out of memory.
+    dict.clear();
+    loaded = {.out_of_memory = true};
+  }
   std::string text = file_report("READING", name, loaded.count, "read");
   if (loaded.out_of_memory) s.failed = true;
   if (loaded.truncated) {
-    text.append("\t").append(dictionary_full_text(name)).append("\n");
+    text += indented(dictionary_full_text(name));
     s.failed = true;
   }
   return text;
 }
 
 /// ">name": the name is the rest of the line, leading spaces and all.
-std::string write(Session& s, std::string_view line) {
+std::string write(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   std::string_view name = line.substr(1);
-  const FileCount written = write_dict(posix_file_system(), s.dict, name);
+  const FileCount written = write_dict(s.files, dict, name);
   if (!written.ok) s.failed = true;
   return file_report("Writing", name, written.count, "written");
 }
 
 /// Steps the mode along its cycle: galactic, automatic, English, galactic.
-std::string switch_mode(Session& s, std::string_view) {
+std::string switch_mode(InteractiveSession& s, Dictionary&, std::string_view) {
   switch (s.settings.mode) {
     case kGalacticInput:
       s.settings.mode = kAutomatic;
@@ -153,83 +161,76 @@ std::string switch_mode(Session& s, std::string_view) {
 }
 
 /// Any line that is no command: its translation, plain or in the panel.
-std::string translate(Session& s, std::string_view line) {
-  if (s.settings.VERBOSE) {
-    std::string OUTP;
-    transtring(OUTP, line, s.dict, s.settings.mode, s.settings.CASE);
-    return s.panel(line, OUTP);
+std::string translate(InteractiveSession& s, const Dictionary& dict,
+                      std::string_view line) {
+  if (s.panel) {
+    std::string translation;
+    transtring(translation, line, dict, s.settings.mode, s.settings.CASE);
+    return panel(s, line, translation);
   }
   // Built in place: a long line is held once, and its translation once.
   std::string text = "\t>> ";
-  append_translation(text, line, s.dict, s.settings.mode, s.settings.CASE);
+  append_translation(text, line, dict, s.settings.mode, s.settings.CASE);
   text += '\n';
   return text;
 }
 
-/// A command: recognised by the whole line, or by its first character.
-struct Command {
-  enum Test { kEquals, kBeginsWith };
-  Test test;
-  std::string_view name;
-  std::string (*act)(Session&, std::string_view line);
-};
+using Match = PromptCommand::Match;
+using Completes = PromptCommand::Completes;
 
 /// The commands in the order they are tried; the first that applies decides.
-constexpr std::array<Command, 9> kCommands = {{
-    {Command::kEquals, "?", help},
-    {Command::kBeginsWith, "+", add_pair},
-    {Command::kEquals, "=", show_mode},
-    {Command::kEquals, "*quit", quit},
-    {Command::kEquals, "*lcars", toggle_panel},
-    {Command::kEquals, "*case", toggle_case},
-    {Command::kBeginsWith, "<", load},
-    {Command::kBeginsWith, ">", write},
-    {Command::kEquals, "!", switch_mode},
+constexpr std::array<PromptCommand, 9> kCommands = {{
+    {"?", Match::kWholeLine, Completes::kNothing, help},
+    {"+", Match::kPrefix, Completes::kNothing, add_pair},
+    {"=", Match::kWholeLine, Completes::kNothing, show_mode},
+    {"*quit", Match::kWholeLine, Completes::kName, quit},
+    {"*lcars", Match::kWholeLine, Completes::kName, toggle_panel},
+    {"*case", Match::kWholeLine, Completes::kName, toggle_case},
+    {"<", Match::kPrefix, Completes::kFileName, load},
+    {">", Match::kPrefix, Completes::kFileName, write},
+    {"!", Match::kWholeLine, Completes::kNothing, switch_mode},
 }};
 
-bool applies(const Command& command, std::string_view line, int CASE) {
-  if (command.test == Command::kBeginsWith) return line.starts_with(command.name);
+bool applies(const PromptCommand& command, std::string_view line, int CASE) {
+  if (command.match == Match::kPrefix) return line.starts_with(command.name);
   return jcmp(line, command.name, CASE) == 0;
 }
 
 /// Acts on one typed line; returns everything it prints.
-std::string respond(Session& s, std::string_view line) {
-  for (const Command& command : kCommands) {
-    if (applies(command, line, s.settings.CASE)) return command.act(s, line);
+std::string respond(InteractiveSession& s, Dictionary& dict, std::string_view line) {
+  for (const PromptCommand& command : kCommands) {
+    if (applies(command, line, s.settings.CASE)) return command.act(s, dict, line);
   }
-  return translate(s, line);
+  return translate(s, dict, line);
 }
 
 }  // namespace
 
-int interactive(Settings& settings, Dictionary& dict, std::istream& in,
-                std::ostream& out) {
-  PlainLineSource lines(in.rdbuf());
-  return interactive(settings, dict, lines, out);
+std::span<const PromptCommand> prompt_commands() {
+  return kCommands;
 }
 
-int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
-                std::ostream& out) {
-  Session session{settings, dict};
-  const FileCount loaded = read_dict(posix_file_system(), dict, kDefaultFile);
-  dict.set_curfile(std::string(kDefaultFile));
-  out << default_dictionary_text(loaded.count);
-  if (loaded.out_of_memory) session.failed = true;
-  if (loaded.truncated) {
-    out << dictionary_full_text(kDefaultFile);
-    session.failed = true;
-  }
+int interactive(InteractiveSession& session, Dictionary& dict,
+                const FileCount& default_load, std::istream& in, std::ostream& out) {
+  PlainLineSource lines(in.rdbuf());
+  return interactive(session, dict, default_load, lines, out);
+}
+
+int interactive(InteractiveSession& session, Dictionary& dict,
+                const FileCount& default_load, LineSource& lines, std::ostream& out) {
+  out << default_load_text(default_load);
+  if (default_load_failed(default_load)) session.failed = true;
   for (std::string_view hint : kHints) out << hint;
-  usage(out);
+  out << usage_text();
 
   std::string line;
   // The session ends at the end of the input, and also when the output
   // takes nothing more: nobody can see the answers.
-  while (!settings.done && out) {
+  while (!session.done && out) {
     bool newline = false;
     try {
       if (!lines.read(out, "\n? ", line, newline)) {
-        settings.done = 1;
+        session.done = true;
         break;
       }
       // A line that memory cannot hold, or cannot answer, is dropped and
@@ -237,17 +238,17 @@ int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
       if (lines.dropped()) {
         session.failed = true;
       } else {
-        out << respond(session, line);
+        out << respond(session, dict, line);
       }
     } catch (const std::bad_alloc&) {
       session.failed = true;
     }
     if (line.capacity() >= kKeptLineCapacity) std::string().swap(line);
     // A last line without its line feed is the end of the input all the same.
-    if (!newline) settings.done = 1;
+    if (!newline) session.done = true;
   }
 
-  docommercial(out, settings);
+  out << banner_text();
   return lines.error() || session.failed ? 1 : 0;
 }
 

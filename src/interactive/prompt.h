@@ -1,25 +1,87 @@
-// Interactive mode: the "? " prompt loop and its commands.
+// Interactive mode: the "? " prompt loop, its session and its command table.
 #pragma once
 
 #include <istream>
 #include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "core/dictionary.h"
+#include "core/langfile.h"
+#include "core/scratch_lock.h"
 #include "core/settings.h"
 #include "interactive/line_source.h"
+#include "platform/file_system.h"
 
 namespace kez {
 
-/// Runs interactive mode: loads the default dictionary into `dict`, prints
-/// the introduction, then reads lines from `in` at the prompt and acts on
-/// each until "*quit" or the end of input, and ends with the closing banner.
-/// Everything is printed on `out`, which is flushed before every read.
-/// Returns the exit status.
-int interactive(Settings& settings, Dictionary& dict, std::istream& in,
-                std::ostream& out);
+/// What an interactive session keeps from line to line.
+struct InteractiveSession {
+  /// Where language files are read and written; it must outlive the session.
+  FileSystem& files = posix_file_system();
+  /// Direction and letter case, as the commands so far have set them.
+  Settings settings;
+  /// The language file most recently named to a load, as it was typed; the
+  /// panel shows it. A session begins with the default dictionary's name.
+  std::string file_name{kDefaultFile};
+  /// The file that "+" saves the whole table to after each addition: a name
+  /// that begins with "/" as it stands, any other in the current directory.
+  std::string scratch_file{kTempFile};
+  /// True while results are shown in the panel display ("*lcars").
+  bool panel = false;
+  /// True once the loop is to end before its next prompt.
+  bool done = false;
+  /// True once a command failed in a way the exit status reports.
+  bool failed = false;
+  /// The claim on the scratch file's directory, taken at the first addition
+  /// and held while the session lives.
+  ScratchLock scratch_lock{files};
+};
+
+/// One command of the prompt: the entry the loop dispatches by and Tab
+/// completes from. The command summary (`usage_text`) and the panel's footer
+/// (`kPanelCommands`) are texts of their own that name every command.
+struct PromptCommand {
+  /// How a typed line is taken for the command.
+  enum class Match {
+    kWholeLine,  ///< the line is the name, letters compared under the case setting
+    kPrefix,     ///< the line begins with the name, byte for byte
+  };
+  /// What Tab completes for the command.
+  enum class Completes {
+    kNothing,   ///< nothing of its own
+    kName,      ///< its name, on a line that holds no separator after its first byte
+    kFileName,  ///< after its name, the rest of the line as a language file name
+  };
+  /// The line ("?", "*quit"), or its first byte ("+", "<"), that is the command.
+  std::string_view name;
+  /// How a line is taken for the command.
+  Match match;
+  /// What Tab completes for it.
+  Completes completes;
+  /// Acts on `line`, the whole typed line, for `session` over `dict`;
+  /// returns everything it prints.
+  std::string (*act)(InteractiveSession& session, Dictionary& dict,
+                     std::string_view line);
+};
+
+/// The commands in the order they are tried on a line: the first that
+/// applies decides, and a line that none applies to is translated.
+std::span<const PromptCommand> prompt_commands();
+
+/// Runs interactive mode for `session`, with `dict` holding the default
+/// dictionary, loaded with the result `default_load`: prints the report of
+/// that load and the introduction, then reads lines from `in` at the prompt
+/// and acts on each until "*quit" or the end of input, and ends with the
+/// closing banner. Everything is printed on `out`, which is flushed before
+/// every read. Returns the exit status. All the references are used during
+/// the call only; `session` keeps the state the session ended with.
+int interactive(InteractiveSession& session, Dictionary& dict,
+                const FileCount& default_load, std::istream& in, std::ostream& out);
 
 /// Runs interactive mode as above, with the lines taken from `lines`.
-int interactive(Settings& settings, Dictionary& dict, LineSource& lines,
-                std::ostream& out);
+int interactive(InteractiveSession& session, Dictionary& dict,
+                const FileCount& default_load, LineSource& lines, std::ostream& out);
 
 }  // namespace kez
