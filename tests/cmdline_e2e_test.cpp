@@ -10,8 +10,6 @@
 namespace kez::test {
 namespace {
 
-const std::string kSep = "\n------------\n";
-
 class CmdlineE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -127,13 +127,6 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
   return run;
 }
 
-namespace {
-
-/// The prompt the session prints before each line it reads.
-const std::string kPrompt = "\n? ";
-
-}  // namespace
-
 LiveSession::LiveSession(const std::string& dir) : LiveSession(dir, {}) {
   intro_ = until_prompt();
 }
@@ -218,6 +211,27 @@ Result LiveSession::finish() {
   pid_ = -1;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return run;
+}
+
+bool sparse_file(const std::string& path, std::size_t size,
+                 const std::vector<std::pair<std::size_t, std::string>>& pieces) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  for (const auto& [at, text] : pieces) {
+    ok = ok && ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)) ==
+                   static_cast<ssize_t>(text.size());
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::string read_at(const std::string& path, std::size_t at, std::size_t n) {
+  std::string got(n, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t r = fd < 0 ? -1 : ::pread(fd, got.data(), n, static_cast<off_t>(at));
+  if (fd >= 0) ::close(fd);
+  got.resize(r < 0 ? 0 : static_cast<std::size_t>(r));
+  return got;
 }
 
 }  // namespace kez::test

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scratch_dir.h"
@@ -25,6 +26,25 @@ struct Stdin {
 
 /// A `stdout_path` that closes standard output instead.
 inline const std::string kClosed = "<closed>";
+
+/// The line a command-line run prints first, last and after "-e", "-g", "-a".
+inline const std::string kSep = "\n------------\n";
+/// The two-pair language file most runs start from, as kez.lng.
+inline const std::string kLng = "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n";
+/// What a command-line run prints first with `kLng` as kez.lng.
+inline const std::string kHead =
+    kSep + "reading default dictionary, kez.lng\n2 words read\n";
+/// The prompt of a session.
+inline const std::string kPrompt = "\n? ";
+
+/// Makes `path` a sparse file of `size` bytes, NUL bytes but for the texts
+/// of `pieces` at their offsets: large to read, but no cost to the disk.
+/// False when it cannot be made.
+bool sparse_file(const std::string& path, std::size_t size,
+                 const std::vector<std::pair<std::size_t, std::string>>& pieces);
+
+/// At most `n` bytes of the file `path` from offset `at`.
+std::string read_at(const std::string& path, std::size_t at, std::size_t n);
 
 /// How a run is set up beyond its input and output.
 struct RunOptions {

@@ -19,9 +19,6 @@
 namespace kez::test {
 namespace {
 
-const std::string kLng = "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n";
-const std::string kSep = "\n------------\n";
-const std::string kHead = kSep + "reading default dictionary, kez.lng\n2 words read\n";
 /// A path to /dev/full from any scratch directory, through "../" components
 /// (language-file names are taken relative to the current directory).
 const std::string kFull = "../../../../../../../../../../../../dev/full";
@@ -129,14 +126,7 @@ TEST_F(FaultE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {
   // 300 MB of NUL bytes (a sparse file), then two ordinary lines.
   const std::size_t huge = 300u << 20;
   const std::string tail = "\nhello\n=\n";
-  {
-    const int fd = ::open(dir.file("typed").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(huge)), 0);
-    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(huge)),
-              static_cast<ssize_t>(tail.size()));
-    ::close(fd);
-  }
+  ASSERT_TRUE(sparse_file(dir.file("typed"), huge + tail.size(), {{huge, tail}}));
   Stdin in;
   in.from_path = dir.file("typed");
   Result r = run_kez(dir.path(), {}, in, "", RunOptions{.memory_limit = 200u << 20});

@@ -11,8 +11,7 @@
 namespace kez::test {
 namespace {
 
-const std::string kLng = "\"hello\", \"neke\"\n\"friend\", \"zaka\"\r\n";
-const std::string kP = "\n? ";
+const std::string kCrLfLng = "\"hello\", \"neke\"\n\"friend\", \"zaka\"\r\n";
 
 const std::string kIntro =
     "reading default dictionary, kez.lng\n2 words read\n"
@@ -24,7 +23,7 @@ const std::string kIntro =
 
 class PromptE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir.write("kez.lng", kLng); }
+  void SetUp() override { dir.write("kez.lng", kCrLfLng); }
   Result run(const Stdin& in) { return run_kez(dir.path(), {}, in); }
   /// Runs with `text` piped to standard input.
   Result piped(const std::string& text) {
@@ -38,49 +37,50 @@ class PromptE2eTest : public ::testing::Test {
 TEST_F(PromptE2eTest, SessionFromAPipe) {
   Result r =
       piped("hello friend\n=\n!\nhello zaka\n+sun tor\n*lcars\nsun\n*quit\nhello\n");
-  EXPECT_EQ(r.out, kIntro + kP + "\t>> neke zaka \n" + kP +
-                       "MODE: Automatic (english/galactic) input.\n" + kP +
-                       "now english input.\n" + kP + "\t>> neke [zaka] \n" + kP +
-                       "\nadded sun/tor - dictionary now has 3 words\n\n" + kP +
-                       panel_text("", "", "kez.lng", 0, 1) + kP +
-                       panel_text("sun", "tor ", "kez.lng", 0, 1) + kP + banner_text());
+  EXPECT_EQ(r.out, kIntro + kPrompt + "\t>> neke zaka \n" + kPrompt +
+                       "MODE: Automatic (english/galactic) input.\n" + kPrompt +
+                       "now english input.\n" + kPrompt + "\t>> neke [zaka] \n" +
+                       kPrompt + "\nadded sun/tor - dictionary now has 3 words\n\n" +
+                       kPrompt + panel_text("", "", "kez.lng", 0, 1) + kPrompt +
+                       panel_text("sun", "tor ", "kez.lng", 0, 1) + kPrompt +
+                       banner_text());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("temp.lng"),
             "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"sun\", \"tor\"\n");
-  EXPECT_EQ(dir.read("kez.lng"), kLng);
+  EXPECT_EQ(dir.read("kez.lng"), kCrLfLng);
 }
 
 TEST_F(PromptE2eTest, LastLineWithoutLineFeed) {
   Result r = piped("+sun tor");
-  EXPECT_EQ(r.out, kIntro + kP + "\nadded sun/tor - dictionary now has 3 words\n\n" +
+  EXPECT_EQ(r.out, kIntro + kPrompt + "\nadded sun/tor - dictionary now has 3 words\n\n" +
                        banner_text());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("temp.lng"),
             "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"sun\", \"tor\"\n");
 
   r = piped("hello");
-  EXPECT_EQ(r.out, kIntro + kP + "\t>> neke \n" + banner_text());
+  EXPECT_EQ(r.out, kIntro + kPrompt + "\t>> neke \n" + banner_text());
 }
 
 TEST_F(PromptE2eTest, UnreadableOrClosedStandardInputEndsTheSession) {
   Stdin directory;
   directory.from_path = dir.path();
   Result r = run(directory);
-  EXPECT_EQ(r.out, kIntro + kP + banner_text());
+  EXPECT_EQ(r.out, kIntro + kPrompt + banner_text());
   EXPECT_EQ(r.status, 1);
 
   Stdin closed;
   closed.closed = true;
   r = run(closed);
-  EXPECT_EQ(r.out, kIntro + kP + banner_text());
+  EXPECT_EQ(r.out, kIntro + kPrompt + banner_text());
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(PromptE2eTest, LongLineInOnePiece) {
   const std::string word(100'000, 'q');
   Result r = piped(word + "\n");
-  EXPECT_EQ(r.out, kIntro + kP + "\t>> [" + word + "] \n" + kP + banner_text());
+  EXPECT_EQ(r.out, kIntro + kPrompt + "\t>> [" + word + "] \n" + kPrompt + banner_text());
 }
 
 }  // namespace

@@ -19,9 +19,6 @@
 namespace kez::test {
 namespace {
 
-const std::string kLng = "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n";
-const std::string kSep = "\n------------\n";
-
 /// The number of times `needle` occurs in `text`.
 std::size_t count(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
@@ -119,27 +116,14 @@ TEST_F(SizesTest, FullDictionaryTakesNoMorePairs) {
   EXPECT_EQ(r.status, 1) << "the pair left unread";
 }
 
-/// Makes `name` a sparse file of `size` bytes, NUL bytes but for the texts
-/// of `pieces` at their offsets: large to read, but no cost to the disk.
-void sparse_file(const std::string& name, std::size_t size,
-                 const std::vector<std::pair<std::size_t, std::string>>& pieces) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-  for (const auto& [at, text] : pieces) {
-    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)),
-              static_cast<ssize_t>(text.size()));
-  }
-  ::close(fd);
-}
-
 // The memory limits below are on the address space of the whole process.
 
 TEST_F(SizesTest, LanguageFileTooBigForMemoryLoadsNothing) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
   // One line of 400 MB, with a pair at its end, under a limit of 200 MB.
   const std::size_t size = 400u << 20;
-  sparse_file(dir.file("huge.lng"), size, {{0, "\""}, {size - 8, "\", \"x\"\n"}});
+  ASSERT_TRUE(
+      sparse_file(dir.file("huge.lng"), size, {{0, "\""}, {size - 8, "\", \"x\"\n"}}));
   dir.write("in", "hello\n");
   const RunOptions limited{.memory_limit = 200u << 20};
   Result r = run_kez(dir.path(), {"-q", "-f", "huge.lng", "-i", "in"}, {}, "", limited);
@@ -178,7 +162,7 @@ TEST_F(SizesTest, WriteCostsLittleMoreThanTheDictionary) {
     pieces.emplace_back(i * line, "\"");
     pieces.emplace_back(i * line + 1 + text, tail);
   }
-  sparse_file(dir.file("kez.lng"), pairs * line, pieces);
+  ASSERT_TRUE(sparse_file(dir.file("kez.lng"), pairs * line, pieces));
   Stdin in;
   in.text = ">out.lng\n";
   Result r = run_kez(dir.path(), {}, in, "", RunOptions{.memory_limit = 150u << 20});

@@ -12,39 +12,13 @@
 namespace kez::test {
 namespace {
 
-const std::string kSep = "\n------------\n";
-const std::string kHead = kSep + "reading default dictionary, kez.lng\n2 words read\n";
 const std::string kIn = "hello friend\r\nfriend";
 const std::string kInTranslated = "neke zaka \nzaka \n";
-
-/// Makes `path` a sparse file of `size` bytes, NUL bytes but for the texts
-/// of `pieces` at their offsets: large to read, but no cost to the disk.
-void sparse_file(const std::string& path, std::size_t size,
-                 const std::vector<std::pair<std::size_t, std::string>>& pieces) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-  for (const auto& [at, text] : pieces) {
-    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)),
-              static_cast<ssize_t>(text.size()));
-  }
-  ::close(fd);
-}
-
-/// `n` bytes of the file `path` from `at`.
-std::string read_at(const std::string& path, std::size_t at, std::size_t n) {
-  std::string got(n, '\0');
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  const ssize_t r = fd < 0 ? -1 : ::pread(fd, got.data(), n, static_cast<off_t>(at));
-  if (fd >= 0) ::close(fd);
-  got.resize(r < 0 ? 0 : static_cast<std::size_t>(r));
-  return got;
-}
 
 class StreamE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write("kez.lng", "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n");
+    dir.write("kez.lng", kLng);
     dir.write("in", kIn);
   }
   ScratchDir dir;
@@ -147,7 +121,8 @@ TEST_F(StreamE2eTest, WordTooLongToMatchIsStreamedNotHeld) {
   // "hello ", 300 MB of NUL bytes (a word) and a CR LF, then "friend".
   const std::size_t word = 300u << 20;
   const std::string tail = "\r\nfriend";
-  sparse_file(dir.file("big"), 6 + word + tail.size(), {{0, "hello "}, {6 + word, tail}});
+  ASSERT_TRUE(sparse_file(dir.file("big"), 6 + word + tail.size(),
+                          {{0, "hello "}, {6 + word, tail}}));
   Result r = run_kez(dir.path(), {"-q", "-o", "out", "-i", "big"}, {}, "",
                      RunOptions{.memory_limit = 100u << 20});
   EXPECT_EQ(r.out, kHead + kSep);
@@ -166,7 +141,8 @@ TEST_F(StreamE2eTest, TranslationCutShortByMemoryIsReported) {
   // A dictionary whose one translation is 100 MB: loaded under this limit,
   // but written out it takes more than is left.
   const std::size_t text = 100u << 20;
-  sparse_file(dir.file("kez.lng"), 6 + text + 2, {{0, "\"a\", \""}, {6 + text, "\"\n"}});
+  ASSERT_TRUE(sparse_file(dir.file("kez.lng"), 6 + text + 2,
+                          {{0, "\"a\", \""}, {6 + text, "\"\n"}}));
   dir.write("in", "a\n");
   const RunOptions limited{.memory_limit = 300u << 20};
   const std::string head = kSep + "reading default dictionary, kez.lng\n1 words read\n";
