@@ -64,51 +64,14 @@ std::string expand(std::string_view in) {
   return out;
 }
 
-/// True when `c` is one of `kReferenceSeparators`.
-bool separator(char c) {
-  static const std::array<bool, 256> table = [] {
-    std::array<bool, 256> t{};
-    for (char s : kReferenceSeparators) t[static_cast<unsigned char>(s)] = true;
-    return t;
-  }();
-  return table[static_cast<unsigned char>(c)];
-}
-
-/// What stream translation must write for `text`: for each line (ended by a
-/// line feed, or the last one, which may be empty), the translation of each
-/// of its words and a space, then a line break. A carriage return before a
-/// line feed belongs to no word; Ctrl-Z ends the text.
-std::string plain_stream(const std::vector<PlainPair>& table, std::string_view text,
-                         int mode, int CASE) {
-  text = text.substr(0, text.find('\x1a'));
-  std::string out;
-  for (;;) {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    std::size_t i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && separator(line[i])) ++i;
-      const std::size_t start = i;
-      while (i < line.size() && !separator(line[i])) ++i;
-      if (i > start)
-        out += plain_trans(table, line.substr(start, i - start), mode, CASE) + " ";
-    }
-    out += '\n';
-    if (lf == std::string_view::npos) break;
-    text.remove_prefix(lf + 1);
-  }
-  return out;
-}
-
 }  // namespace
 }  // namespace kez::fuzz
 
 KEZ_FUZZ_TARGET(stream) {
   Bytes in(data, size);
   const std::uint8_t settings = in.byte();
-  const int mode = settings % 3;
-  const int CASE = settings >> 2 & 1;
+  const Mode mode = oracle::kModes[settings % 3];
+  const Case letter_case = settings >> 2 & 1 ? Case::respect : Case::fold;
   const bool from_file = settings >> 3 & 1;
   const bool read_error = settings >> 4 & 1;
   const std::size_t piece = in.byte();
@@ -143,10 +106,10 @@ KEZ_FUZZ_TARGET(stream) {
   StreamEnds ends(input, output, errors);
   if (from_file) {
     RunDir::write("in.txt", text);
-    ends.opnfl("in.txt");
+    ends.open_input("in.txt");
   }
-  ends.transtream(dict, mode, CASE);
-  const std::string want = plain_stream(table, text, mode, CASE);
+  ends.translate_stream(dict, mode, letter_case);
+  const std::string want = oracle::stream(table, text, mode, letter_case);
   const std::string_view read = std::string_view(text).substr(0, text.find('\x1a'));
   const std::string got = output.str();
   check(std::count(got.begin(), got.end(), '\n') ==
@@ -161,7 +124,7 @@ KEZ_FUZZ_TARGET(stream) {
 
   // Standard input, once ended, gives nothing more.
   if (!from_file) {
-    ends.transtream(dict, mode, CASE);
+    ends.translate_stream(dict, mode, letter_case);
     check_eq(output.str(), want, "ended standard input translates to nothing");
   }
 }

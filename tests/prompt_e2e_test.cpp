@@ -38,13 +38,14 @@ class PromptE2eTest : public ::testing::Test {
 TEST_F(PromptE2eTest, SessionFromAPipe) {
   Result r =
       piped("hello friend\n=\n!\nhello zaka\n+sun tor\n*lcars\nsun\n*quit\nhello\n");
-  EXPECT_EQ(r.out, kIntro + kP + "\t>> neke zaka \n" + kP +
-                       "MODE: Automatic (english/galactic) input.\n" + kP +
-                       "now english input.\n" + kP + "\t>> neke [zaka] \n" + kP +
-                       "\nadded sun/tor - dictionary now has 3 words\n\n" + kP +
-                       lcars_text("", "", "kez.lng", 0, 1) + kP +
-                       lcars_text("sun", "tor ", "kez.lng", 0, 1) + kP +
-                       commercial_text());
+  EXPECT_EQ(r.out,
+            kIntro + kP + "\t>> neke zaka \n" + kP +
+                "MODE: Automatic (english/galactic) input.\n" + kP +
+                "now english input.\n" + kP + "\t>> neke [zaka] \n" + kP +
+                "\nadded sun/tor - dictionary now has 3 words\n\n" + kP +
+                lcars_text("", "", "kez.lng", Mode::english, Case::respect) + kP +
+                lcars_text("sun", "tor ", "kez.lng", Mode::english, Case::respect) + kP +
+                commercial_text());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("temp.lng"),

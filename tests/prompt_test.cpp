@@ -179,7 +179,7 @@ TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
                   writing("", 0), plain("lun "), writing("adir", 0),
                   reading(" other.lng", 0), plain("[moon] "), reading("out.lng", 2),
                   plain("neke "), reading("", 0), plain("[hello] "),
-                  lcars_text("", "", "", 2, 1)}) +
+                  lcars_text("", "", "", Mode::automatic, Case::respect)}) +
              at_end(),
          {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
          1});  // two writes failed
@@ -194,17 +194,19 @@ TEST(PromptTest, PanelShowsOnlyTranslationsAndTheCaseToggle) {
       {"panel on, each command, panel off",
        "*lcars\nhello zaka\n=\n!\nhello zaka\n+sun tor\n+sun\n<other.lng\n"
        ">copy.lng\n*case\nMOON\n*case\n?\n*lcars\nhello\n*lcars\n*quit\nhello\n",
-       replies({lcars_text("", "", "kez.lng", 2, 1),
-                lcars_text("hello zaka", "neke friend ", "kez.lng", 2, 1),
-                "MODE: Automatic (english/galactic) input.\n", "now english input.\n",
-                lcars_text("hello zaka", "neke [zaka] ", "kez.lng", 0, 1),
-                added("sun/tor", 3), kOops, reading("other.lng", 1),
-                writing("copy.lng", 1),
-                lcars_text("", "", "other.lng", 0, 0) + kInsensitiveNow,
-                lcars_text("MOON", "lun ", "other.lng", 0, 0),
-                lcars_text("", "", "other.lng", 0, 1) + kSensitiveNow,
-                std::string(usage_text()), "", plain("[hello] "),
-                lcars_text("", "", "other.lng", 0, 1), ""}) +
+       replies(
+           {lcars_text("", "", "kez.lng", Mode::automatic, Case::respect),
+            lcars_text("hello zaka", "neke friend ", "kez.lng", Mode::automatic,
+                       Case::respect),
+            "MODE: Automatic (english/galactic) input.\n", "now english input.\n",
+            lcars_text("hello zaka", "neke [zaka] ", "kez.lng", Mode::english,
+                       Case::respect),
+            added("sun/tor", 3), kOops, reading("other.lng", 1), writing("copy.lng", 1),
+            lcars_text("", "", "other.lng", Mode::english, Case::fold) + kInsensitiveNow,
+            lcars_text("MOON", "lun ", "other.lng", Mode::english, Case::fold),
+            lcars_text("", "", "other.lng", Mode::english, Case::respect) + kSensitiveNow,
+            std::string(usage_text()), "", plain("[hello] "),
+            lcars_text("", "", "other.lng", Mode::english, Case::respect), ""}) +
            commercial_text(),
        {{"copy.lng", "\"moon\", \"lun\"\n"}, {"temp.lng", kLng + "\"sun\", \"tor\"\n"}}});
 }
@@ -233,10 +235,10 @@ TEST(PromptTest, LongLineIsReadWhole) {
              at_end()});
   const std::string words = "hello " + std::string(99'994, 'y');
   check({"panel shows the first 150 characters", "*lcars\n" + words + "\n",
-         replies({lcars_text("", "", "kez.lng", 2, 1),
+         replies({lcars_text("", "", "kez.lng", Mode::automatic, Case::respect),
                   lcars_text(words.substr(0, 150),
                              ("neke [" + words.substr(6) + "] ").substr(0, 150),
-                             "kez.lng", 2, 1)}) +
+                             "kez.lng", Mode::automatic, Case::respect)}) +
              at_end()});
 }
 

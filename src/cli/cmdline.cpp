@@ -2,10 +2,24 @@
 
 #include "cli/stream.h"
 #include "cli/texts.h"
+#include "core/ascii_case.h"
+#include "core/direction.h"
 #include "core/langfile.h"
-#include "core/lookup.h"
+#include "core/translate.h"
 
 namespace kez {
+namespace {
+
+/// The direction whose option `is` recognises, or null.
+template <class Is>
+const Direction* direction_option(Is& is) {
+  for (const Direction& d : kDirections) {
+    if (is(d.option)) return &d;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& dict,
             std::istream& in, std::ostream& out, std::ostream& err) {
@@ -20,11 +34,11 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
     status = 1;
   }
 
-  std::string bad;
+  std::string word;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto is = [&](std::string_view option) {
-      return jcmp(arg, option, settings.CASE) == 0;
+      return same_text(arg, option, settings.letter_case);
     };
 
     const bool takes_value = is("-f") || is("-i") || is("-o");
@@ -46,27 +60,23 @@ int cmdline(std::span<const std::string> args, Settings& settings, Dictionary& d
       usage(out);
       out << option_help_text();
     } else if (is("-i")) {
-      ends.opnfl(args[++i]);
-      ends.transtream(dict, settings.mode, settings.CASE);
+      ends.open_input(args[++i]);
+      ends.translate_stream(dict, settings.mode, settings.letter_case);
     } else if (is("-o")) {
-      ends.opnout(args[++i]);
+      ends.open_output(args[++i]);
     } else if (is("-c")) {
-      settings.CASE = 0;
+      settings.letter_case = Case::fold;
     } else if (is("+c")) {
-      settings.CASE = 1;
-    } else if (is("-g")) {
-      settings.mode = kGalacticInput;
-      out << kSeparatorLine;
-    } else if (is("-e")) {
-      settings.mode = kEnglishInput;
-      out << kSeparatorLine;
-    } else if (is("-a")) {
-      settings.mode = kAutomatic;
+      settings.letter_case = Case::respect;
+    } else if (const Direction* chosen = direction_option(is)) {
+      settings.mode = chosen->mode;
       out << kSeparatorLine;
     } else if (is("-q")) {
       settings.silent = 1;
     } else {
-      out << trans(dict, arg, settings.mode, settings.CASE, bad) << ' ';
+      word.clear();
+      append_word(word, dict, arg, settings.mode, settings.letter_case);
+      out << word;
     }
   }
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/ascii_case.h"
 #include "core/langfile.h"
-#include "core/lookup.h"
+#include "core/separators.h"
 
 namespace kez {
 namespace {
@@ -14,15 +15,9 @@ namespace {
 /// The commands of the prompt that Tab completes after a leading "*".
 constexpr std::array<std::string_view, 3> kStarCommands = {"*case", "*lcars", "*quit"};
 
-/// `c` with A to Z folded to lower case when `CASE` is 0.
-char fold(char c, int CASE) {
-  return (CASE == 0 && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-/// True when `text` begins with `prefix` under `CASE`.
-bool has_prefix(std::string_view text, std::string_view prefix, int CASE) {
-  return text.size() >= prefix.size() &&
-         jcmp(text.substr(0, prefix.size()), prefix, CASE) == 0;
+/// True when `text` begins with `prefix` under `letter_case`.
+bool has_prefix(std::string_view text, std::string_view prefix, Case letter_case) {
+  return starts_with(text, prefix, letter_case);
 }
 
 /// True when `text` has a separator in it, so no typed word can reach it.
@@ -34,7 +29,7 @@ bool has_separator(std::string_view text) {
 /// the unique candidate's rest and `suffix`, or the rest that all of several
 /// share, with the list of them.
 Completion choose(std::string_view typed, std::vector<std::string> candidates,
-                  std::string_view suffix, int CASE) {
+                  std::string_view suffix, Case letter_case) {
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   Completion result;
@@ -48,7 +43,9 @@ Completion choose(std::string_view typed, std::vector<std::string> candidates,
   std::size_t common = first.size();
   for (const std::string& c : candidates) {
     std::size_t n = typed.size();
-    while (n < common && n < c.size() && fold(c[n], CASE) == fold(first[n], CASE)) ++n;
+    while (n < common && n < c.size() &&
+           fold_char(c[n], letter_case) == fold_char(first[n], letter_case))
+      ++n;
     common = n;
   }
   result.insert = first.substr(typed.size(), common - typed.size());
@@ -56,13 +53,13 @@ Completion choose(std::string_view typed, std::vector<std::string> candidates,
   return result;
 }
 
-Completion complete_star_command(std::string_view typed, int CASE) {
+Completion complete_star_command(std::string_view typed, Case letter_case) {
   std::vector<std::string> candidates;
   for (std::string_view command : kStarCommands) {
-    if (has_prefix(command, typed, CASE)) candidates.emplace_back(command);
+    if (has_prefix(command, typed, letter_case)) candidates.emplace_back(command);
   }
   // A command is the whole line: nothing follows it.
-  return choose(typed, std::move(candidates), "", CASE);
+  return choose(typed, std::move(candidates), "", letter_case);
 }
 
 /// Completes a file name as the language file commands open it (the
@@ -88,10 +85,11 @@ Completion complete_file_name(std::string_view name) {
   }
   // A file name ends the line: a space would become part of it. A directory
   // already ends in its "/".
-  return choose(name, std::move(candidates), "", 1);
+  return choose(name, std::move(candidates), "", Case::respect);
 }
 
-Completion complete_word(std::string_view before, const Dictionary& dict, int CASE) {
+Completion complete_word(std::string_view before, const Dictionary& dict,
+                         Case letter_case) {
   std::size_t start = before.size();
   while (start > 0 && !is_separator(before[start - 1])) --start;
   const std::string_view word = before.substr(start);
@@ -99,24 +97,24 @@ Completion complete_word(std::string_view before, const Dictionary& dict, int CA
   std::vector<std::string> candidates;
   for (const vocent& pair : dict.voc()) {
     for (std::string_view text : {pair.eng, pair.gal}) {
-      if (has_prefix(text, word, CASE) && !has_separator(text)) {
+      if (has_prefix(text, word, letter_case) && !has_separator(text)) {
         candidates.emplace_back(text);
       }
     }
   }
-  return choose(word, std::move(candidates), " ", CASE);
+  return choose(word, std::move(candidates), " ", letter_case);
 }
 
 }  // namespace
 
-Completion complete(std::string_view before, const Dictionary& dict, int CASE) {
+Completion complete(std::string_view before, const Dictionary& dict, Case letter_case) {
   if (before.starts_with('*') && !has_separator(before.substr(1))) {
-    return complete_star_command(before, CASE);
+    return complete_star_command(before, letter_case);
   }
   if (before.starts_with('<') || before.starts_with('>')) {
     return complete_file_name(before.substr(1));
   }
-  return complete_word(before, dict, CASE);
+  return complete_word(before, dict, letter_case);
 }
 
 }  // namespace kez

@@ -40,7 +40,7 @@ struct Session {
   std::string empty_panel() const { return panel("", ""); }
   /// The panel with `upper` and `lower` in its text areas.
   std::string panel(std::string_view upper, std::string_view lower) const {
-    return lcars_text(upper, lower, dict.curfile(), settings.mode, settings.CASE);
+    return lcars_text(upper, lower, dict.curfile(), settings.mode, settings.letter_case);
   }
 };
 
@@ -73,14 +73,7 @@ std::string add_pair(Session& s, std::string_view line) {
 }
 
 std::string show_mode(Session& s, std::string_view) {
-  switch (s.settings.mode) {
-    case kGalacticInput:
-      return "MODE: galactic input.\n";
-    case kEnglishInput:
-      return "MODE: english input.\n";
-    default:
-      return "MODE: Automatic (english/galactic) input.\n";
-  }
+  return std::string(direction(s.settings.mode).shown);
 }
 
 std::string quit(Session& s, std::string_view) {
@@ -98,9 +91,10 @@ std::string toggle_panel(Session& s, std::string_view) {
 }
 
 std::string toggle_case(Session& s, std::string_view) {
-  s.settings.CASE = s.settings.CASE ? 0 : 1;
+  s.settings.letter_case = toggled(s.settings.letter_case);
   std::string text = s.settings.VERBOSE ? s.empty_panel() : std::string();
-  text += s.settings.CASE ? " [case sensitive now ] \n" : " [not case sensitive now ] \n";
+  text += s.settings.letter_case == Case::respect ? " [case sensitive now ] \n"
+                                                  : " [not case sensitive now ] \n";
   return text;
 }
 
@@ -135,31 +129,23 @@ std::string write(Session& s, std::string_view line) {
   return file_report("Writing", name, written.count, "written");
 }
 
-/// Steps the mode along its cycle: galactic, automatic, English, galactic.
+/// Steps the mode along its cycle (`Direction::next`).
 std::string switch_mode(Session& s, std::string_view) {
-  switch (s.settings.mode) {
-    case kGalacticInput:
-      s.settings.mode = kAutomatic;
-      return "now Auto (english/galactic) input.\n";
-    case kEnglishInput:
-      s.settings.mode = kGalacticInput;
-      return "now galactic input.\n";
-    default:
-      s.settings.mode = kEnglishInput;
-      return "now english input.\n";
-  }
+  s.settings.mode = direction(s.settings.mode).next;
+  return std::string(direction(s.settings.mode).switched_to);
 }
 
 /// Any line that is no command: its translation, plain or in the panel.
 std::string translate(Session& s, std::string_view line) {
   if (s.settings.VERBOSE) {
-    std::string OUTP;
-    transtring(OUTP, line, s.dict, s.settings.mode, s.settings.CASE);
-    return s.panel(line, OUTP);
+    std::string translation;
+    append_translation(translation, line, s.dict, s.settings.mode,
+                       s.settings.letter_case);
+    return s.panel(line, translation);
   }
   // Built in place: a long line is held once, and its translation once.
   std::string text = "\t>> ";
-  append_translation(text, line, s.dict, s.settings.mode, s.settings.CASE);
+  append_translation(text, line, s.dict, s.settings.mode, s.settings.letter_case);
   text += '\n';
   return text;
 }
@@ -185,15 +171,15 @@ constexpr std::array<Command, 9> kCommands = {{
     {Command::kEquals, "!", switch_mode},
 }};
 
-bool applies(const Command& command, std::string_view line, int CASE) {
+bool applies(const Command& command, std::string_view line, Case letter_case) {
   if (command.test == Command::kBeginsWith) return line.starts_with(command.name);
-  return jcmp(line, command.name, CASE) == 0;
+  return same_text(line, command.name, letter_case);
 }
 
 /// Acts on one typed line; returns everything it prints.
 std::string respond(Session& s, std::string_view line) {
   for (const Command& command : kCommands) {
-    if (applies(command, line, s.settings.CASE)) return command.act(s, line);
+    if (applies(command, line, s.settings.letter_case)) return command.act(s, line);
   }
   return translate(s, line);
 }

@@ -1,0 +1,96 @@
+// The translation directions, one row each: what a direction searches, and
+// every text and option that names it. A new direction is a new row here and
+// its texts; lookup, the fast table and the front ends read the rows.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/word_index.h"
+
+namespace kez {
+
+/// A translation direction; the values index `kDirections`.
+enum class Mode : std::uint8_t {
+  english,    ///< words are looked up among the English texts
+  galactic,   ///< among the galactic texts
+  automatic,  ///< English first, galactic when that fails
+};
+
+/// The columns a direction searches, in order; the first that holds the
+/// word gives its partner.
+struct SearchOrder {
+  std::array<Column, 2> columns;
+  std::size_t count;
+  constexpr const Column* begin() const { return columns.data(); }
+  constexpr const Column* end() const { return columns.data() + count; }
+};
+
+/// One direction and everything that names it.
+struct Direction {
+  Mode mode;
+  SearchOrder searched;
+  std::string_view label;        ///< the panel's mode field
+  std::string_view shown;        ///< what "=" prints while it is in force
+  std::string_view switched_to;  ///< what "!" prints on arriving at it
+  Mode next;                     ///< where "!" goes from it
+  std::string_view option;       ///< the command-line option that chooses it
+  std::string_view option_help;  ///< its line in the option help of "-h"
+};
+
+/// The directions, in the order of `Mode`.
+inline constexpr std::array<Direction, 3> kDirections = {{
+    {Mode::english,
+     {{kEngColumn, kEngColumn}, 1},
+     "ENG",
+     "MODE: english input.\n",
+     "now english input.\n",
+     Mode::galactic,
+     "-e",
+     "  -e           English mode\n"},
+    {Mode::galactic,
+     {{kGalColumn, kGalColumn}, 1},
+     "GAL",
+     "MODE: galactic input.\n",
+     "now galactic input.\n",
+     Mode::automatic,
+     "-g",
+     "  -g           Galactic mode\n"},
+    {Mode::automatic,
+     {{kEngColumn, kGalColumn}, 2},
+     "AUTO",
+     "MODE: Automatic (english/galactic) input.\n",
+     "now Auto (english/galactic) input.\n",
+     Mode::english,
+     "-a",
+     "  -a           Auto mode\n"},
+}};
+
+/// The row of `mode`.
+constexpr const Direction& direction(Mode mode) {
+  return kDirections[static_cast<std::size_t>(mode)];
+}
+
+/// True when `mode` searches `column`.
+constexpr bool searches(Mode mode, Column column) {
+  for (Column c : direction(mode).searched)
+    if (c == column) return true;
+  return false;
+}
+
+/// The column that holds the partner of a text in `column`.
+constexpr Column partner_of(Column column) {
+  return column == kEngColumn ? kGalColumn : kEngColumn;
+}
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kDirections.size(); ++i)
+        if (static_cast<std::size_t>(kDirections[i].mode) != i) return false;
+      return true;
+    }(),
+    "the rows of kDirections stand in the order of Mode");
+
+}  // namespace kez
