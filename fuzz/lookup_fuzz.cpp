@@ -70,14 +70,11 @@ struct Tables {
       check_eq(got, oracle::word(plain, word, mode, letter_case) + " ",
                "a word translates as a scan of the table says");
     }
-    const auto slot_of = [&](const vocent* p) {
-      return p ? static_cast<int>(p - dict.voc().data()) : -1;
-    };
-    check(slot_of(dict.find(kEngColumn, word, letter_case)) ==
-              oracle::slot(plain, true, word, letter_case),
+    const WordIndex::Entry slots = dict.slots(word, letter_case);
+    const auto slot_of = [&](Column column) { return slots.slot_plus1[column] - 1; };
+    check(slot_of(kEngColumn) == oracle::slot(plain, true, word, letter_case),
           "the English lookup finds the lowest slot");
-    check(slot_of(dict.find(kGalColumn, word, letter_case)) ==
-              oracle::slot(plain, false, word, letter_case),
+    check(slot_of(kGalColumn) == oracle::slot(plain, false, word, letter_case),
           "the galactic lookup finds the lowest slot");
   }
 
@@ -92,7 +89,7 @@ struct Tables {
     padded.append(word).append(16, '\0');
     const char* at = padded.data() + 16;
     std::uint64_t prefix = load_prefix8(at, word.size());
-    if (table.folds()) prefix = fold8(prefix);
+    if (letter_case == Case::fold) prefix = fold8(prefix);
     const TranslationTable::Entry* e = table.find(at, word.size(), prefix);
     const std::string want = oracle::word(plain, word, mode, letter_case);
     const bool found = want != "[" + std::string(word) + "]";

@@ -26,8 +26,8 @@ void check_word(const Dictionary& dict, const std::string& word) {
   for (Case letter_case : kCases) {
     const int fold = letter_case == Case::fold;
     for (bool english : {true, false}) {
-      const vocent* p = dict.find(english ? kEngColumn : kGalColumn, word, letter_case);
-      const int slot = p ? static_cast<int>(p - dict.voc().data()) : -1;
+      const int slot =
+          dict.slots(word, letter_case).slot_plus1[english ? kEngColumn : kGalColumn] - 1;
       ASSERT_EQ(slot, oracle::slot(dict.voc(), english, word, letter_case))
           << "word '" << word << "' fold " << fold << (english ? " eng" : " gal");
     }

@@ -87,11 +87,10 @@ TEST(LookupTest, LowestSlotWinsUnderTheCaseInForceAtTheCall) {
       {"TOR", F, -1, 0},
   };
   for (const Row& c : cases) {
-    const vocent* e = d.find(kEngColumn, c.word, c.letter_case);
-    const vocent* g = d.find(kGalColumn, c.word, c.letter_case);
+    const WordIndex::Entry slots = d.slots(c.word, c.letter_case);
     const int fold = c.letter_case == Case::fold;
-    EXPECT_EQ(e ? e - d.voc().data() : -1, c.eng_slot) << c.word << " fold " << fold;
-    EXPECT_EQ(g ? g - d.voc().data() : -1, c.gal_slot) << c.word << " fold " << fold;
+    EXPECT_EQ(slots.slot_plus1[kEngColumn] - 1, c.eng_slot) << c.word << " fold " << fold;
+    EXPECT_EQ(slots.slot_plus1[kGalColumn] - 1, c.gal_slot) << c.word << " fold " << fold;
   }
 }
 

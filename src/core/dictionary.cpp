@@ -93,10 +93,4 @@ WordIndex::Entry Dictionary::slots(std::string_view word, Case letter_case) cons
   return found;
 }
 
-const vocent* Dictionary::find(Column column, std::string_view word,
-                               Case letter_case) const {
-  const std::uint16_t slot_plus1 = slots(word, letter_case).slot_plus1[column];
-  return slot_plus1 ? &voc_[slot_plus1 - 1u] : nullptr;
-}
-
 }  // namespace kez

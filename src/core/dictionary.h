@@ -52,10 +52,6 @@ class Dictionary {
   /// Makes room for `pairs` pairs in all, to spare regrowth during a load.
   void reserve(int pairs) { voc_.reserve(static_cast<std::size_t>(pairs)); }
 
-  /// The pair in the lowest slot whose text in `column` is `word` under
-  /// `letter_case`; null when none is.
-  const vocent* find(Column column, std::string_view word, Case letter_case) const;
-
   /// The lowest slot, plus one, whose text in each column is `word` under
   /// `letter_case`, in `slot_plus1` (0: none is).
   WordIndex::Entry slots(std::string_view word, Case letter_case) const;

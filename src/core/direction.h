@@ -73,13 +73,6 @@ constexpr const Direction& direction(Mode mode) {
   return kDirections[static_cast<std::size_t>(mode)];
 }
 
-/// True when `mode` searches `column`.
-constexpr bool searches(Mode mode, Column column) {
-  for (Column c : direction(mode).searched)
-    if (c == column) return true;
-  return false;
-}
-
 /// The column that holds the partner of a text in `column`.
 constexpr Column partner_of(Column column) {
   return column == kEngColumn ? kGalColumn : kEngColumn;

@@ -40,8 +40,6 @@ class LineReader {
   /// reader's buffer (or a copy kept by the reader) until the next call.
   bool next(std::string_view& line, bool* newline = nullptr);
 
-  /// True once the text has ended (end of file, Ctrl-Z or read error).
-  bool at_end() const { return end_ && pos_ == len_; }
   /// True when a read error ended the text.
   bool error() const { return error_; }
 

@@ -115,8 +115,6 @@ class TranslationTable {
             store_.data(), fold_};
   }
 
-  /// True when the table ignores the case of ASCII letters.
-  bool folds() const { return fold_; }
   /// False when the dictionary's texts are too large for the table; it then
   /// answers nothing and words must be translated one by one.
   bool usable() const { return usable_; }
