@@ -70,7 +70,7 @@ std::string expand(std::string_view in) {
 KEZ_FUZZ_TARGET(stream) {
   Bytes in(data, size);
   const std::uint8_t settings = in.byte();
-  const Mode mode = oracle::kModes[settings % 3];
+  const Mode mode = oracle::kModes[settings % oracle::kModes.size()];
   const Case letter_case = settings >> 2 & 1 ? Case::respect : Case::fold;
   const bool from_file = settings >> 3 & 1;
   const bool read_error = settings >> 4 & 1;

@@ -145,6 +145,16 @@ TEST(TranslateWordTest, MissOfAnyLengthComesBackWhole) {
   EXPECT_EQ(word_text(d, "x", Mode::galactic, Case::respect), "[x]");
 }
 
+TEST(DirectionTest, SearchOrders) {
+  const auto order = [](Mode mode) {
+    const SearchOrder& s = direction(mode).searched;
+    return std::vector<Column>(s.begin(), s.end());
+  };
+  EXPECT_EQ(order(Mode::english), std::vector<Column>{kEngColumn});
+  EXPECT_EQ(order(Mode::galactic), std::vector<Column>{kGalColumn});
+  EXPECT_EQ(order(Mode::automatic), (std::vector<Column>{kEngColumn, kGalColumn}));
+}
+
 TEST(DirectionTest, RowsNameEveryDirection) {
   for (const Direction& d : kDirections) {
     EXPECT_EQ(&direction(d.mode), &d);

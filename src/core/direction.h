@@ -40,33 +40,34 @@ struct Direction {
   std::string_view option_help;  ///< its line in the option help of "-h"
 };
 
-/// The directions, in the order of `Mode`.
-inline constexpr std::array<Direction, 3> kDirections = {{
-    {Mode::english,
-     {{kEngColumn, kEngColumn}, 1},
-     "ENG",
-     "MODE: english input.\n",
-     "now english input.\n",
-     Mode::galactic,
-     "-e",
-     "  -e           English mode\n"},
-    {Mode::galactic,
-     {{kGalColumn, kGalColumn}, 1},
-     "GAL",
-     "MODE: galactic input.\n",
-     "now galactic input.\n",
-     Mode::automatic,
-     "-g",
-     "  -g           Galactic mode\n"},
-    {Mode::automatic,
-     {{kEngColumn, kGalColumn}, 2},
-     "AUTO",
-     "MODE: Automatic (english/galactic) input.\n",
-     "now Auto (english/galactic) input.\n",
-     Mode::english,
-     "-a",
-     "  -a           Auto mode\n"},
-}};
+/// The directions, in the order of `Mode`. A new direction is a `Mode`
+/// and a row here; the texts are printed byte for byte.
+inline constexpr auto kDirections = std::to_array<Direction>({
+    {.mode = Mode::english,
+     .searched = {{kEngColumn}, 1},
+     .label = "ENG",
+     .shown = "MODE: english input.\n",
+     .switched_to = "now english input.\n",
+     .next = Mode::galactic,
+     .option = "-e",
+     .option_help = "  -e           English mode\n"},
+    {.mode = Mode::galactic,
+     .searched = {{kGalColumn}, 1},
+     .label = "GAL",
+     .shown = "MODE: galactic input.\n",
+     .switched_to = "now galactic input.\n",
+     .next = Mode::automatic,
+     .option = "-g",
+     .option_help = "  -g           Galactic mode\n"},
+    {.mode = Mode::automatic,
+     .searched = {{kEngColumn, kGalColumn}, 2},
+     .label = "AUTO",
+     .shown = "MODE: Automatic (english/galactic) input.\n",
+     .switched_to = "now Auto (english/galactic) input.\n",
+     .next = Mode::english,
+     .option = "-a",
+     .option_help = "  -a           Auto mode\n"},
+});
 
 /// The row of `mode`.
 constexpr const Direction& direction(Mode mode) {
@@ -80,10 +81,15 @@ constexpr Column partner_of(Column column) {
 
 static_assert(
     [] {
-      for (std::size_t i = 0; i < kDirections.size(); ++i)
-        if (static_cast<std::size_t>(kDirections[i].mode) != i) return false;
+      for (std::size_t i = 0; i < kDirections.size(); ++i) {
+        const Direction& d = kDirections[i];
+        if (static_cast<std::size_t>(d.mode) != i || d.searched.count == 0 ||
+            d.searched.count > d.searched.columns.size() ||
+            static_cast<std::size_t>(d.next) >= kDirections.size())
+          return false;
+      }
       return true;
     }(),
-    "the rows of kDirections stand in the order of Mode");
+    "the rows of kDirections stand in the order of Mode, each searching a column");
 
 }  // namespace kez

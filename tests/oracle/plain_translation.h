@@ -1,9 +1,11 @@
 // The plain meaning of translation, which the fast paths are checked
 // against by the tests and the fuzz targets: a scan of the table from slot 0,
 // the first match winning, and splitting at the listed separators one byte
-// at a time. It shares no code with what it checks, only the types.
+// at a time. It shares no code with what it checks, only the types and the
+// directions' search orders (which lookup_test checks on their own).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,19 +61,17 @@ int slot(const Table& table, bool english, std::string_view word, Case letter_ca
   return -1;
 }
 
-/// What one word translates to, without the space after it: a pair's text,
-/// the word bracketed, or " " for an empty word or one that starts with a
-/// space.
+/// What one word translates to, without the space after it: the partner
+/// from the first column the direction's row names that holds the word, the
+/// word bracketed, or " " for an empty word or one that starts with a space.
 template <class Table>
 std::string word(const Table& table, std::string_view w, Mode mode, Case letter_case) {
   if (w.empty() || w.front() == ' ') return " ";
-  if (mode == Mode::english || mode == Mode::automatic) {
-    const int e = slot(table, true, w, letter_case);
-    if (e >= 0) return std::string(table[static_cast<std::size_t>(e)].gal);
-  }
-  if (mode == Mode::galactic || mode == Mode::automatic) {
-    const int g = slot(table, false, w, letter_case);
-    if (g >= 0) return std::string(table[static_cast<std::size_t>(g)].eng);
+  for (Column column : direction(mode).searched) {
+    const int at = slot(table, column == kEngColumn, w, letter_case);
+    if (at < 0) continue;
+    const auto& p = table[static_cast<std::size_t>(at)];
+    return std::string(column == kEngColumn ? p.gal : p.eng);
   }
   return "[" + std::string(w) + "]";
 }
@@ -150,8 +150,12 @@ class Rng {
   std::uint64_t state_;
 };
 
-/// The three directions, for loops over all of them.
-inline constexpr Mode kModes[] = {Mode::english, Mode::galactic, Mode::automatic};
+/// Every direction, for loops over all of them.
+inline constexpr auto kModes = [] {
+  std::array<Mode, kDirections.size()> modes{};
+  for (std::size_t i = 0; i < modes.size(); ++i) modes[i] = kDirections[i].mode;
+  return modes;
+}();
 /// The two case settings.
 inline constexpr Case kCases[] = {Case::respect, Case::fold};
 
