@@ -22,16 +22,18 @@ enum class Mode : std::uint8_t {
 /// The columns a direction searches, in order; the first that holds the
 /// word gives its partner.
 struct SearchOrder {
-  std::array<Column, 2> columns;
+  std::array<Column, 2> columns;  ///< the first `count` are searched
   std::size_t count;
+  /// The first column searched.
   constexpr const Column* begin() const { return columns.data(); }
+  /// Past the last column searched.
   constexpr const Column* end() const { return columns.data() + count; }
 };
 
 /// One direction and everything that names it.
 struct Direction {
-  Mode mode;
-  SearchOrder searched;
+  Mode mode;                     ///< the direction of this row
+  SearchOrder searched;          ///< the columns a word is looked up in
   std::string_view label;        ///< the panel's mode field
   std::string_view shown;        ///< what "=" prints while it is in force
   std::string_view switched_to;  ///< what "!" prints on arriving at it

@@ -129,7 +129,9 @@ std::string stream(const Table& table, std::string_view text, Mode mode,
 /// A small fixed-seed generator, the same on every machine.
 class Rng {
  public:
+  /// A generator that starts from `seed`.
   explicit Rng(std::uint64_t seed) : state_(seed) {}
+  /// The next 64 random bits.
   std::uint64_t next() {
     state_ += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = state_;

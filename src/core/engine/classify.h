@@ -37,6 +37,7 @@ struct SeparatorPlan {
   std::size_t hole_count = 0;
 };
 
+/// The plan for `kSeparatorTable`, worked out from it.
 constexpr SeparatorPlan make_plan() {
   SeparatorPlan plan;
   auto cost = [](ByteRange r, std::size_t holes) {
@@ -90,6 +91,7 @@ struct NibbleTables {
   std::array<char, 16> by_low{};
 };
 
+/// The nibble tables for `kSeparatorTable`, worked out from it.
 constexpr NibbleTables make_nibble_tables() {
   NibbleTables t;
   int bits = 0;
