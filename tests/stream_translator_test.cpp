@@ -105,6 +105,20 @@ TEST(StreamTranslatorTest, WordsTooLongToMatchAreNotHeld) {
   EXPECT_EQ(sink.text, "[" + std::string(409'600, 'w') + "] \nne \n");
 }
 
+TEST(StreamTranslatorTest, CutShortDropsWhatIsNotTranslated) {
+  Dictionary dict;
+  dict.append("hi", "ne");
+  for (const std::string& rest : {std::string("hi"), std::string(100'000, 'w')}) {
+    StringSink sink;
+    StreamTranslator engine(dict, Mode::automatic, Case::respect, sink);
+    engine.feed("hi hi\n" + rest);
+    engine.cut_short();
+    EXPECT_EQ(sink.text.substr(0, 7), "ne ne \n");
+    EXPECT_EQ(sink.text.back(), '\n');
+    EXPECT_EQ(sink.text.find("ne", 7), std::string::npos);
+  }
+}
+
 TEST(TextDecoderTest, CtrlZEndsTheTextAndCrLfReadsAsLf) {
   struct Row {
     std::vector<std::string> pieces;

@@ -228,12 +228,17 @@ void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) 
     if (from_stdin) stdout_.flush();
     // Once the output takes nothing more, reading on would be in vain (and
     // endless on an endless input).
-    if (outfile_ ? outfile_->failed() : !stdout_) break;
+    if (outfile_ ? outfile_->failed() : !stdout_) {
+      engine.cut_short();
+      break;
+    }
     const std::size_t n = fill(engine.input_space(), text);
-    if (n == 0) break;
+    if (n == 0) {
+      engine.finish();
+      break;
+    }
     engine.commit(n);
   }
-  engine.finish();
   if (read_failed_) failed_ = true;
   if (from_stdin) stdin_ended_ = true;
 }

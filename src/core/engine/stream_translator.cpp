@@ -105,6 +105,14 @@ void StreamTranslator::finish() {
   flush();
 }
 
+void StreamTranslator::cut_short() {
+  keep_ = 0;
+  long_word_ = held_cr_ = false;
+  out_at_ = reserve_output(out_at_, 1);
+  *out_at_++ = '\n';
+  flush();
+}
+
 void StreamTranslator::flush() {
   const auto n = static_cast<std::size_t>(out_at_ - out_.data());
   if (n) sink_.write({out_.data(), n});

@@ -56,6 +56,10 @@ class StreamTranslator {
   /// Ends the text: translates what is left, writes the closing line
   /// break, and hands everything to the sink. Call once, last.
   void finish();
+  /// Ends the text where it stands, for an output that takes nothing more:
+  /// drops what is not yet translated, writes the closing line break, and
+  /// hands everything to the sink. Call once, last, instead of `finish`.
+  void cut_short();
   /// Hands the translated text held so far to the sink.
   void flush();
 
