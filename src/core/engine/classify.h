@@ -44,30 +44,29 @@ constexpr SeparatorPlan make_plan() {
     return (r.lo == r.hi ? 1u : 2u) + holes;
   };
   std::size_t group_holes = 0;
-  for (int c = 0; c < 256;) {
-    if (!kSeparatorTable[static_cast<std::size_t>(c)]) {
+  for (std::size_t c = 0; c < 256;) {
+    if (!kSeparatorTable[c]) {
       ++c;
       continue;
     }
-    int end = c;
-    while (end + 1 < 256 && kSeparatorTable[static_cast<std::size_t>(end + 1)]) ++end;
+    std::size_t end = c;
+    while (end + 1 < 256 && kSeparatorTable[end + 1]) ++end;
     const ByteRange run{static_cast<unsigned char>(c), static_cast<unsigned char>(end)};
+    c = end + 1;
     if (plan.range_count > 0) {
       ByteRange& last = plan.ranges[plan.range_count - 1];
       const std::size_t gap = static_cast<std::size_t>(run.lo - last.hi - 1);
       const ByteRange merged{last.lo, run.hi};
       if (cost(merged, group_holes + gap) <= cost(last, group_holes) + cost(run, 0)) {
-        for (int h = last.hi + 1; h < run.lo; ++h)
+        for (std::size_t h = last.hi + 1u; h < run.lo; ++h)
           plan.holes[plan.hole_count++] = static_cast<unsigned char>(h);
         group_holes += gap;
         last = merged;
-        c = end + 1;
         continue;
       }
     }
     plan.ranges[plan.range_count++] = run;
     group_holes = 0;
-    c = end + 1;
   }
   return plan;
 }
@@ -95,17 +94,15 @@ struct NibbleTables {
 constexpr NibbleTables make_nibble_tables() {
   NibbleTables t;
   int bits = 0;
-  for (int high = 0; high < 16; ++high) {
+  for (std::size_t high = 0; high < 16; ++high) {
     bool any = false;
-    for (int low = 0; low < 16; ++low)
-      any |= kSeparatorTable[static_cast<std::size_t>(high * 16 + low)];
+    for (std::size_t low = 0; low < 16; ++low) any |= kSeparatorTable[high * 16 + low];
     if (!any) continue;
     const char bit = static_cast<char>(1 << bits++);
-    t.by_high[static_cast<std::size_t>(high)] = bit;
-    for (int low = 0; low < 16; ++low) {
-      if (kSeparatorTable[static_cast<std::size_t>(high * 16 + low)])
-        t.by_low[static_cast<std::size_t>(low)] =
-            static_cast<char>(t.by_low[static_cast<std::size_t>(low)] | bit);
+    t.by_high[high] = bit;
+    for (std::size_t low = 0; low < 16; ++low) {
+      if (kSeparatorTable[high * 16 + low])
+        t.by_low[low] = static_cast<char>(t.by_low[low] | bit);
     }
   }
   return t;
