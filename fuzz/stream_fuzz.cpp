@@ -1,6 +1,7 @@
 // Stream translation of arbitrary bytes into memory: one output line per
 // input line, each the per-word translation of its words (checked against a
-// plain splitting and a scan of the table), and one line break at the end.
+// plain splitting and a scan of the table), and one line break at the end;
+// and the same from the engine alone, fed the text in the same pieces.
 //
 // The input: a byte of settings (mode, case, where the text comes from, a
 // read error at its end, which of two fixed dictionaries), a byte for the
@@ -15,6 +16,8 @@
 
 #include "cli/stream.h"
 #include "core/dictionary.h"
+#include "core/engine/stream_translator.h"
+#include "core/engine/text_decoder.h"
 #include "fuzz_support.h"
 
 namespace kez::fuzz {
@@ -116,6 +119,24 @@ KEZ_FUZZ_TARGET(stream) {
             std::count(read.begin(), read.end(), '\n') + 1,
         "one output line per input line, and one more at the end");
   check_eq(got, want, "each input line gives its translated line");
+
+  // The engine alone, on byte spans in the same pieces, writes the same.
+  {
+    struct Sink final : ByteSink {
+      std::string text;
+      void write(std::string_view bytes) override { text.append(bytes); }
+    } sink;
+    StreamTranslator engine(dict, mode, letter_case, sink);
+    TextDecoder decoder;
+    std::string_view rest = text;
+    while (!rest.empty() && !decoder.ended()) {
+      const std::size_t n = pieces_of ? std::min(pieces_of, rest.size()) : rest.size();
+      engine.feed(decoder.take(rest.substr(0, n)));
+      rest.remove_prefix(n);
+    }
+    engine.finish();
+    check_eq(sink.text, want, "the engine on byte spans writes what the stream does");
+  }
   // A Ctrl-Z ends the text before the read that would fail.
   const bool met_error =
       read_error && !from_file && text.find('\x1a') == std::string::npos;
