@@ -41,8 +41,8 @@ void capitalise(std::string& w) {
 enum class Kind { kEnglish, kGalactic, kMiss };
 
 /// `kWords` words of `kind` for the dictionary of `n` pairs, capitalised
-/// when `CASE` is 0.
-std::vector<std::string> words(Kind kind, std::size_t n, int CASE) {
+/// when ASCII letters fold.
+std::vector<std::string> words(Kind kind, std::size_t n, kez::Case letter_case) {
   std::vector<kezbench::Pair> pairs = kezbench::make_dictionary(n);
   kezbench::TextMaker maker(kezbench::make_dictionary(8000), 1);
   std::vector<std::string> out;
@@ -51,56 +51,63 @@ std::vector<std::string> words(Kind kind, std::size_t n, int CASE) {
     std::string w = kind == Kind::kEnglish    ? p.eng
                     : kind == Kind::kGalactic ? p.gal
                                               : maker.unknown_word(i);
-    if (!CASE) capitalise(w);
+    if (letter_case == kez::Case::fold) capitalise(w);
     out.push_back(std::move(w));
   }
   return out;
 }
 
-/// `trans` of words of `kind`; arguments: pairs, CASE.
+/// The case setting of a benchmark argument: 1 respects case, 0 folds.
+kez::Case case_of(std::int64_t arg) {
+  return arg ? kez::Case::respect : kez::Case::fold;
+}
+
+/// `translate_word` of words of `kind`; arguments: pairs, case (1 respects).
 void lookup(benchmark::State& state, Kind kind) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const int CASE = static_cast<int>(state.range(1));
+  const kez::Case letter_case = case_of(state.range(1));
   kez::Dictionary dict = table(n);
-  std::vector<std::string> list = words(kind, n, CASE);
-  std::string bad;
+  std::vector<std::string> list = words(kind, n, letter_case);
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string_view r = kez::trans(dict, list[i], kez::kAutomatic, CASE, bad);
-    benchmark::DoNotOptimize(r.data());
+    const kez::Translation r =
+        kez::translate_word(dict, list[i], kez::Mode::automatic, letter_case);
+    benchmark::DoNotOptimize(r.text.data());
     i = (i + 1) % kWords;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-/// `trans` of a word of the English column.
-void BM_trans_hit_eng(benchmark::State& state) {
+/// `translate_word` of a word of the English column.
+void BM_translate_word_hit_eng(benchmark::State& state) {
   lookup(state, Kind::kEnglish);
 }
-/// `trans` of a word of the galactic column (the English lookup misses first).
-void BM_trans_hit_gal(benchmark::State& state) {
+/// `translate_word` of a word of the galactic column (the English lookup
+/// misses first).
+void BM_translate_word_hit_gal(benchmark::State& state) {
   lookup(state, Kind::kGalactic);
 }
-/// `trans` of a word found in neither column.
-void BM_trans_miss(benchmark::State& state) {
+/// `translate_word` of a word found in neither column.
+void BM_translate_word_miss(benchmark::State& state) {
   lookup(state, Kind::kMiss);
 }
 
 /// The pair counts and case settings of the lookup benchmarks.
 void lookup_args(benchmark::internal::Benchmark* b) {
   b->ArgNames({"pairs", "case"});
-  for (int CASE : {1, 0})
-    for (int n : {100, 1000, 8000}) b->Args({n, CASE});
+  for (int respect : {1, 0})
+    for (int n : {100, 1000, 8000}) b->Args({n, respect});
 }
 
-BENCHMARK(BM_trans_hit_eng)->Apply(lookup_args);
-BENCHMARK(BM_trans_hit_gal)->Apply(lookup_args);
-BENCHMARK(BM_trans_miss)->Apply(lookup_args);
+BENCHMARK(BM_translate_word_hit_eng)->Apply(lookup_args);
+BENCHMARK(BM_translate_word_hit_gal)->Apply(lookup_args);
+BENCHMARK(BM_translate_word_miss)->Apply(lookup_args);
 
-/// `transtring` of typical 12-word lines of corpus text with the 8000-pair
-/// dictionary; argument: CASE. Bytes are those of the input lines.
-void BM_transtring(benchmark::State& state) {
-  const int CASE = static_cast<int>(state.range(0));
+/// `append_translation` of typical 12-word lines of corpus text with the
+/// 8000-pair dictionary; argument: case (1 respects). Bytes are those of the
+/// input lines.
+void BM_append_translation(benchmark::State& state) {
+  const kez::Case letter_case = case_of(state.range(0));
   std::vector<kezbench::Pair> pairs = kezbench::make_dictionary(8000);
   kez::Dictionary dict = table(8000);
   kezbench::TextMaker maker(pairs, 12);
@@ -110,7 +117,8 @@ void BM_transtring(benchmark::State& state) {
   std::size_t i = 0;
   std::int64_t bytes = 0;
   for (auto _ : state) {
-    kez::transtring(result, lines[i], dict, kez::kAutomatic, CASE);
+    result.clear();
+    kez::append_translation(result, lines[i], dict, kez::Mode::automatic, letter_case);
     benchmark::DoNotOptimize(result.data());
     bytes += static_cast<std::int64_t>(lines[i].size());
     i = (i + 1) % lines.size();
@@ -118,7 +126,7 @@ void BM_transtring(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 12);
 }
-BENCHMARK(BM_transtring)->ArgName("case")->Arg(1)->Arg(0);
+BENCHMARK(BM_append_translation)->ArgName("case")->Arg(1)->Arg(0);
 
 /// `read_dict` of an 8000-pair language file in a scratch directory.
 /// Items are pairs, bytes those of the file.

@@ -24,8 +24,8 @@ namespace {
 
 /// True when `arg` names an option that takes a file name, in any case.
 bool takes_name(std::string_view arg) {
-  return plain_equal(arg, "-f", true) || plain_equal(arg, "-i", true) ||
-         plain_equal(arg, "-o", true);
+  return oracle::equal(arg, "-f", Case::fold) || oracle::equal(arg, "-i", Case::fold) ||
+         oracle::equal(arg, "-o", Case::fold);
 }
 
 }  // namespace

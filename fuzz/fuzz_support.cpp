@@ -122,46 +122,6 @@ void RunDir::write(const std::string& name, std::string_view content) {
   write_file(name, content);
 }
 
-bool plain_equal(std::string_view a, std::string_view b, bool fold) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (fold) {
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    }
-    if (x != y) return false;
-  }
-  return true;
-}
-
-int plain_slot(const std::vector<PlainPair>& table, bool english, std::string_view word,
-               bool fold) {
-  for (std::size_t slot = 0; slot < table.size(); ++slot) {
-    const PlainPair& p = table[slot];
-    if (plain_equal(english ? p.eng : p.gal, word, fold)) return static_cast<int>(slot);
-  }
-  return -1;
-}
-
-std::string plain_trans(const std::vector<PlainPair>& table, std::string_view word,
-                        int mode, int CASE) {
-  if (word.empty() || word.front() == ' ') return " ";
-  const bool fold = CASE == 0;
-  if (mode != 1) {
-    const int e = plain_slot(table, true, word, fold);
-    if (e >= 0) return table[static_cast<std::size_t>(e)].gal;
-  }
-  if (mode != 0) {
-    const int g = plain_slot(table, false, word, fold);
-    if (g >= 0) return table[static_cast<std::size_t>(g)].eng;
-  }
-  std::string missed(1, '[');
-  missed.append(word);
-  missed.push_back(']');
-  return missed;
-}
-
 std::string escaped(std::string_view text) {
   std::string out;
   const std::size_t shown = text.size() < 400 ? text.size() : 400;

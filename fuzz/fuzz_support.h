@@ -1,6 +1,6 @@
 // What the fuzz targets share: the entry point, checks, a byte reader, an
 // input that arrives in pieces, scratch directories, and the plain meaning
-// of a lookup that the fast ones are checked against.
+// of translation (tests/oracle) that the fast paths are checked against.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "oracle/plain_translation.h"
 
 /// Defines the fuzz target `name`: the function kez::fuzz::run_<name>, and,
 /// unless the corpus is being replayed by the test suite, libFuzzer's entry.
@@ -120,30 +122,9 @@ std::string safe_name(std::string name);
 /// Writes `content` to the file `path`, aborting on failure.
 void write_file(const std::string& path, std::string_view content);
 
-/// The characters that end a word, as the stream rules list them.
-inline constexpr std::string_view kReferenceSeparators =
-    " ,?;:!@#$%^&*()_=+\"[]`~/\\1234567890.|\n";
-
-/// One pair of the plain table that the fast lookups are checked against.
-struct PlainPair {
-  std::string eng;
-  std::string gal;
-};
-
-/// True when `a` equals `b`, byte for byte or with the ASCII letters A to Z
-/// taken as a to z.
-bool plain_equal(std::string_view a, std::string_view b, bool fold);
-
-/// The lowest slot of `table` whose text in the column equals `word`, or -1:
-/// a scan from slot 0.
-int plain_slot(const std::vector<PlainPair>& table, bool english, std::string_view word,
-               bool fold);
-
-/// What the translation of `word` under `mode` and `CASE` must be: a pair's
-/// text, the word bracketed, or " " for an empty word or one that starts
-/// with a space.
-std::string plain_trans(const std::vector<PlainPair>& table, std::string_view word,
-                        int mode, int CASE);
+/// The plain meaning of translation that the fast paths are checked
+/// against, shared with the tests.
+using PlainPair = oracle::Pair;
 
 /// `text` with every byte that is not printable ASCII shown as an escape.
 std::string escaped(std::string_view text);

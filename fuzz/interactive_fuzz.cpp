@@ -52,7 +52,7 @@ std::string neutralised(std::string_view text) {
 /// without a line feed ended it first.
 std::size_t plain_prompts(std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
-  int CASE = 1;
+  Case letter_case = Case::respect;
   std::size_t prompts = 0;
   while (!text.empty()) {
     const std::size_t lf = text.find('\n');
@@ -61,8 +61,9 @@ std::size_t plain_prompts(std::string_view text) {
     if (lf == std::string_view::npos) return prompts;  // acted on, then the end
     if (line.ends_with('\r')) line.remove_suffix(1);
     text.remove_prefix(lf + 1);
-    if (plain_equal(line, "*quit", CASE == 0)) return prompts;
-    if (plain_equal(line, "*case", CASE == 0)) CASE ^= 1;
+    if (oracle::equal(line, "*quit", letter_case)) return prompts;
+    if (oracle::equal(line, "*case", letter_case))
+      letter_case = letter_case == Case::fold ? Case::respect : Case::fold;
   }
   return prompts + 1;
 }

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "core/dictionary.h"
+#include "core/engine/translation_table.h"
 #include "core/lookup.h"
-#include "core/translation_table.h"
+#include "core/translate.h"
 #include "core/word_index.h"
 #include "fuzz_support.h"
 
@@ -61,42 +62,37 @@ struct Tables {
     if (stored) plain.push_back({eng, gal});
   }
 
-  /// Checks every lookup of `word` under `CASE`.
-  void check_word(std::string_view word, int CASE) {
-    const bool fold = CASE == 0;
-    std::string bad;
-    for (int mode : {kEnglishInput, kGalacticInput, kAutomatic}) {
-      check_eq(trans(dict, word, mode, CASE, bad), plain_trans(plain, word, mode, CASE),
-               "trans answers as a scan of the table");
+  /// Checks every lookup of `word` under `letter_case`.
+  void check_word(std::string_view word, Case letter_case) {
+    for (Mode mode : oracle::kModes) {
+      std::string got;
+      append_word(got, dict, word, mode, letter_case);
+      check_eq(got, oracle::word(plain, word, mode, letter_case) + " ",
+               "a word translates as a scan of the table says");
     }
-    const auto slot_of = [&](const vocent* p) {
-      return p ? static_cast<int>(p - dict.voc().data()) : -1;
-    };
-    check(slot_of(find_by_eng(dict, word, CASE)) == plain_slot(plain, true, word, fold),
+    const WordIndex::Entry slots = dict.slots(word, letter_case);
+    const auto slot_of = [&](Column column) { return slots.slot_plus1[column] - 1; };
+    check(slot_of(kEngColumn) == oracle::slot(plain, true, word, letter_case),
           "the English lookup finds the lowest slot");
-    check(slot_of(find_by_gal(dict, word, CASE)) == plain_slot(plain, false, word, fold),
+    check(slot_of(kGalColumn) == oracle::slot(plain, false, word, letter_case),
           "the galactic lookup finds the lowest slot");
   }
 
   /// Checks the finished translation of `word` in `table`, built for `mode`
-  /// and `CASE`, when the word is one that stream translation can meet.
-  void check_finished(const TranslationTable& table, std::string_view word, int mode,
-                      int CASE) {
-    if (word.empty() ||
-        word.find_first_of(kReferenceSeparators) != std::string_view::npos)
+  /// and `letter_case`, when the word is one that stream translation can meet.
+  void check_finished(const TranslationTable& table, std::string_view word, Mode mode,
+                      Case letter_case) {
+    if (word.empty() || word.find_first_of(oracle::kSeparators) != std::string_view::npos)
       return;
     // The finder reads up to 8 bytes on either side of the word.
     std::string padded(16, '\0');
     padded.append(word).append(16, '\0');
     const char* at = padded.data() + 16;
     std::uint64_t prefix = load_prefix8(at, word.size());
-    if (table.folds()) prefix = fold8(prefix);
+    if (letter_case == Case::fold) prefix = fold8(prefix);
     const TranslationTable::Entry* e = table.find(at, word.size(), prefix);
-    const bool fold = CASE == 0;
-    const bool found =
-        (mode != kGalacticInput && plain_slot(plain, true, word, fold) >= 0) ||
-        (mode != kEnglishInput && plain_slot(plain, false, word, fold) >= 0);
-    const std::string want = plain_trans(plain, word, mode, CASE);
+    const std::string want = oracle::word(plain, word, mode, letter_case);
+    const bool found = want != "[" + std::string(word) + "]";
     if (!found) {
       check(e == nullptr, "a missed word is not in the table of finished translations");
     } else {
@@ -112,7 +108,7 @@ struct Tables {
 KEZ_FUZZ_TARGET(lookup) {
   Bytes in(data, size);
   Tables t;
-  int CASE = in.byte() & 1;
+  Case letter_case = in.byte() & 1 ? Case::respect : Case::fold;
   while (!in.empty()) {
     const std::uint8_t op = in.byte();
     switch (op & 7) {
@@ -129,12 +125,12 @@ KEZ_FUZZ_TARGET(lookup) {
         }
         break;
       case 3:  // switch the case setting
-        CASE ^= 1;
+        letter_case = letter_case == Case::fold ? Case::respect : Case::fold;
         break;
       case 4: {  // look up a text of the table, its letters' case changed
         if (t.plain.empty()) break;
         const PlainPair& p = t.plain[in.byte() % t.plain.size()];
-        t.check_word(flip_case(op & 8 ? p.eng : p.gal, in.byte()), CASE);
+        t.check_word(flip_case(op & 8 ? p.eng : p.gal, in.byte()), letter_case);
         break;
       }
       case 7:  // now and then a load, which empties the table
@@ -146,7 +142,7 @@ KEZ_FUZZ_TARGET(lookup) {
         [[fallthrough]];
       case 5:
       case 6:  // look up any text
-        t.check_word(text_from(in), CASE);
+        t.check_word(text_from(in), letter_case);
         break;
     }
   }
@@ -159,9 +155,9 @@ KEZ_FUZZ_TARGET(lookup) {
          {p.eng, p.gal, flip_case(p.eng, 0xFF), flip_case(p.gal, 0x55), p.eng + "q"})
       words.push_back(word);
   }
-  for (int c : {CASE, CASE ^ 1}) {
+  for (Case c : {letter_case, letter_case == Case::fold ? Case::respect : Case::fold}) {
     for (const std::string& word : words) t.check_word(word, c);
-    for (int mode : {kEnglishInput, kGalacticInput, kAutomatic}) {
+    for (Mode mode : oracle::kModes) {
       TranslationTable table;
       table.build(t.dict, mode, c);
       if (!table.usable()) continue;

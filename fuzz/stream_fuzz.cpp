@@ -1,6 +1,7 @@
 // Stream translation of arbitrary bytes into memory: one output line per
 // input line, each the per-word translation of its words (checked against a
-// plain splitting and a scan of the table), and one line break at the end.
+// plain splitting and a scan of the table), and one line break at the end;
+// and the same from the engine alone, fed the text in the same pieces.
 //
 // The input: a byte of settings (mode, case, where the text comes from, a
 // read error at its end, which of two fixed dictionaries), a byte for the
@@ -15,6 +16,8 @@
 
 #include "cli/stream.h"
 #include "core/dictionary.h"
+#include "core/engine/stream_translator.h"
+#include "core/engine/text_decoder.h"
 #include "fuzz_support.h"
 
 namespace kez::fuzz {
@@ -64,51 +67,14 @@ std::string expand(std::string_view in) {
   return out;
 }
 
-/// True when `c` is one of `kReferenceSeparators`.
-bool separator(char c) {
-  static const std::array<bool, 256> table = [] {
-    std::array<bool, 256> t{};
-    for (char s : kReferenceSeparators) t[static_cast<unsigned char>(s)] = true;
-    return t;
-  }();
-  return table[static_cast<unsigned char>(c)];
-}
-
-/// What stream translation must write for `text`: for each line (ended by a
-/// line feed, or the last one, which may be empty), the translation of each
-/// of its words and a space, then a line break. A carriage return before a
-/// line feed belongs to no word; Ctrl-Z ends the text.
-std::string plain_stream(const std::vector<PlainPair>& table, std::string_view text,
-                         int mode, int CASE) {
-  text = text.substr(0, text.find('\x1a'));
-  std::string out;
-  for (;;) {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    std::size_t i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && separator(line[i])) ++i;
-      const std::size_t start = i;
-      while (i < line.size() && !separator(line[i])) ++i;
-      if (i > start)
-        out += plain_trans(table, line.substr(start, i - start), mode, CASE) + " ";
-    }
-    out += '\n';
-    if (lf == std::string_view::npos) break;
-    text.remove_prefix(lf + 1);
-  }
-  return out;
-}
-
 }  // namespace
 }  // namespace kez::fuzz
 
 KEZ_FUZZ_TARGET(stream) {
   Bytes in(data, size);
   const std::uint8_t settings = in.byte();
-  const int mode = settings % 3;
-  const int CASE = settings >> 2 & 1;
+  const Mode mode = oracle::kModes[settings % oracle::kModes.size()];
+  const Case letter_case = settings >> 2 & 1 ? Case::respect : Case::fold;
   const bool from_file = settings >> 3 & 1;
   const bool read_error = settings >> 4 & 1;
   const std::size_t piece = in.byte();
@@ -143,16 +109,34 @@ KEZ_FUZZ_TARGET(stream) {
   StreamEnds ends(input, output, errors);
   if (from_file) {
     RunDir::write("in.txt", text);
-    ends.opnfl("in.txt");
+    ends.open_input("in.txt");
   }
-  ends.transtream(dict, mode, CASE);
-  const std::string want = plain_stream(table, text, mode, CASE);
+  ends.translate_stream(dict, mode, letter_case);
+  const std::string want = oracle::stream(table, text, mode, letter_case);
   const std::string_view read = std::string_view(text).substr(0, text.find('\x1a'));
   const std::string got = output.str();
   check(std::count(got.begin(), got.end(), '\n') ==
             std::count(read.begin(), read.end(), '\n') + 1,
         "one output line per input line, and one more at the end");
   check_eq(got, want, "each input line gives its translated line");
+
+  // The engine alone, on byte spans in the same pieces, writes the same.
+  {
+    struct Sink final : ByteSink {
+      std::string text;
+      void write(std::string_view bytes) override { text.append(bytes); }
+    } sink;
+    StreamTranslator engine(dict, mode, letter_case, sink);
+    TextDecoder decoder;
+    std::string_view rest = text;
+    while (!rest.empty() && !decoder.ended()) {
+      const std::size_t n = pieces_of ? std::min(pieces_of, rest.size()) : rest.size();
+      engine.feed(decoder.take(rest.substr(0, n)));
+      rest.remove_prefix(n);
+    }
+    engine.finish();
+    check_eq(sink.text, want, "the engine on byte spans writes what the stream does");
+  }
   // A Ctrl-Z ends the text before the read that would fail.
   const bool met_error =
       read_error && !from_file && text.find('\x1a') == std::string::npos;
@@ -161,7 +145,7 @@ KEZ_FUZZ_TARGET(stream) {
 
   // Standard input, once ended, gives nothing more.
   if (!from_file) {
-    ends.transtream(dict, mode, CASE);
+    ends.translate_stream(dict, mode, letter_case);
     check_eq(output.str(), want, "ended standard input translates to nothing");
   }
 }

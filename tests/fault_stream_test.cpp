@@ -37,12 +37,12 @@ class SlowBuf : public std::streambuf {
 
 /// The stream translation of `text`, read `piece` bytes at a time.
 std::string translate(const Dictionary& dict, const std::string& text, std::size_t piece,
-                      int mode = kAutomatic, int CASE = 1) {
+                      Mode mode = Mode::automatic, Case letter_case = Case::respect) {
   SlowBuf buf(text, piece);
   std::istream in(&buf);
   std::ostringstream out, err;
   StreamEnds ends(in, out, err);
-  ends.transtream(dict, mode, CASE);
+  ends.translate_stream(dict, mode, letter_case);
   EXPECT_FALSE(ends.failed());
   return out.str();
 }
@@ -72,9 +72,9 @@ TEST(FaultStreamTest, EveryEntryOfTheTableGivesItsText) {
       text.append(eng).push_back(' ');
       want.append(gal).push_back(' ');
     }
-    for (int mode : {kEnglishInput, kAutomatic}) {
+    for (Mode mode : {Mode::english, Mode::automatic}) {
       EXPECT_EQ(translate(dict, text + "\n", text.size() + 1, mode), want + "\n\n")
-          << pairs << " pairs, mode " << mode;
+          << pairs << " pairs, mode " << direction(mode).label;
     }
   }
 }

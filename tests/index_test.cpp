@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/translation_table.h"
 #include "core/lookup.h"
 #include "core/translate.h"
-#include "core/translation_table.h"
-#include "reference_lookup.h"
+#include "oracle/plain_translation.h"
 
 namespace kez {
 namespace {
 
-using test::reference_slot;
-using test::reference_trans;
-using test::Rng;
+using oracle::kCases;
+using oracle::kModes;
+using oracle::Rng;
 
 // Few letters and short texts, so that keys collide in both columns, in
 // both case settings, and across columns.
@@ -23,18 +23,19 @@ constexpr std::string_view kAlphabet = "aAbB \xc4\xe4-";
 
 /// Checks every lookup of `word` against the scan.
 void check_word(const Dictionary& dict, const std::string& word) {
-  std::string bad;
-  for (int CASE : {1, 0}) {
+  for (Case letter_case : kCases) {
+    const int fold = letter_case == Case::fold;
     for (bool english : {true, false}) {
-      const vocent* p = dict.find(english ? kEngColumn : kGalColumn, word, CASE);
-      const int slot = p ? static_cast<int>(p - dict.voc().data()) : -1;
-      ASSERT_EQ(slot, reference_slot(dict, english, word, CASE))
-          << "word '" << word << "' CASE " << CASE << (english ? " eng" : " gal");
+      const int slot =
+          dict.slots(word, letter_case).slot_plus1[english ? kEngColumn : kGalColumn] - 1;
+      ASSERT_EQ(slot, oracle::slot(dict.voc(), english, word, letter_case))
+          << "word '" << word << "' fold " << fold << (english ? " eng" : " gal");
     }
-    for (int mode : {kEnglishInput, kGalacticInput, kAutomatic}) {
-      ASSERT_EQ(std::string(trans(dict, word, mode, CASE, bad)),
-                reference_trans(dict, word, mode, CASE))
-          << "word '" << word << "' mode " << mode << " CASE " << CASE;
+    for (Mode mode : kModes) {
+      std::string got;
+      append_word(got, dict, word, mode, letter_case);
+      ASSERT_EQ(got, oracle::word(dict.voc(), word, mode, letter_case) + " ")
+          << "word '" << word << "' mode " << direction(mode).label << " fold " << fold;
     }
   }
 }
@@ -74,13 +75,6 @@ TEST(IndexTest, LongTextsAndEveryByte) {
   }
 }
 
-/// What the stream writes for one word: the per-word rule on `trans`.
-std::string finished(const Dictionary& dict, std::string_view word, int mode, int CASE) {
-  std::string out;
-  append_word(out, dict, word, mode, CASE);
-  return out;
-}
-
 TEST(TranslationTableTest, AnswersAsTheLookupDoes) {
   Rng rng(7);
   // Keys around the 8- and 16-byte borders of the table's layout, and texts
@@ -100,24 +94,25 @@ TEST(TranslationTableTest, AnswersAsTheLookupDoes) {
     std::vector<std::string> words;
     for (const vocent& p : dict.voc()) words.emplace_back(p.eng);
     for (int i = 0; i < 400; ++i) words.push_back(key());
-    for (int CASE : {1, 0}) {
-      for (int mode : {kEnglishInput, kGalacticInput, kAutomatic}) {
+    for (Case letter_case : kCases) {
+      for (Mode mode : kModes) {
         TranslationTable table;
-        table.build(dict, mode, CASE);
+        table.build(dict, mode, letter_case);
         ASSERT_TRUE(table.usable());
         for (const std::string& w : words) {
           if (w.empty()) continue;
           std::string padded = std::string(8, '#') + w + std::string(16, '#');
           const char* at = padded.data() + 8;
           std::uint64_t prefix = load_prefix8(at, w.size());
-          if (CASE == 0) prefix = fold8(prefix);
+          if (letter_case == Case::fold) prefix = fold8(prefix);
           const TranslationTable::Entry* e = table.find(at, w.size(), prefix);
-          const std::string want = finished(dict, w, mode, CASE);
+          const std::string want = oracle::word(dict.voc(), w, mode, letter_case) + " ";
           if (e) {
-            ASSERT_EQ(std::string(table.text(*e)), want) << w << " mode " << mode;
+            ASSERT_EQ(std::string(table.text(*e)), want)
+                << w << " mode " << direction(mode).label;
           } else {
-            ASSERT_EQ(want, test::bracketed(w) + " ")
-                << w << " mode " << mode << " CASE " << CASE;
+            ASSERT_EQ(want, "[" + w + "] ") << w << " mode " << direction(mode).label
+                                            << " fold " << (letter_case == Case::fold);
           }
         }
       }

@@ -22,7 +22,6 @@ std::vector<Line> read_all(std::streambuf& buf) {
   std::string line;
   bool newline;
   while (reader.getline(line, &newline)) lines.push_back({line, newline});
-  EXPECT_TRUE(reader.at_end());
   EXPECT_FALSE(reader.getline(line)) << "end of text must be sticky";
   return lines;
 }

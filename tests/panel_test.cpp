@@ -47,62 +47,65 @@ const std::string kSensitive = "sensitive           ";
 const std::string kFile = "kez.lng     ";
 
 TEST(PanelTest, EmptyAreasPrintSixBlankRows) {
-  EXPECT_EQ(panel_text("", "", "kez.lng", 2, 1),
+  EXPECT_EQ(panel_text("", "", "kez.lng", Mode::automatic, Case::respect),
             panel(kSensitive, "AUTO", {"", "", "", "", "", ""}, kFile));
 }
 
 TEST(PanelTest, TextsFillRowsOfFiftyUpToOneHundredFifty) {
   // Distinct bytes per row, so a misplaced cut shows.
   const std::string a(50, 'a'), b(50, 'b'), c(50, 'c');
-  struct Case {
+  struct Row {
     std::string text;
     std::array<std::string, 3> rows;
   };
-  const std::vector<Case> cases = {
+  const std::vector<Row> cases = {
       {a, {a, "", ""}},
       {a + "b", {a, "b", ""}},
       {a + b + c, {a, b, c}},
       {a + b + c + std::string(50, 'd'), {a, b, c}},
       {"one\ttab  and spaces", {"one\ttab  and spaces", "", ""}},
   };
-  for (const Case& k : cases) {
+  for (const Row& k : cases) {
     EXPECT_EQ(
-        panel_text(k.text, "", "kez.lng", 2, 1),
+        panel_text(k.text, "", "kez.lng", Mode::automatic, Case::respect),
         panel(kSensitive, "AUTO", {k.rows[0], k.rows[1], k.rows[2], "", "", ""}, kFile))
         << "upper, " << k.text.size() << " bytes";
     EXPECT_EQ(
-        panel_text("", k.text, "kez.lng", 2, 1),
+        panel_text("", k.text, "kez.lng", Mode::automatic, Case::respect),
         panel(kSensitive, "AUTO", {"", "", "", k.rows[0], k.rows[1], k.rows[2]}, kFile))
         << "lower, " << k.text.size() << " bytes";
   }
 }
 
 TEST(PanelTest, LabelsOfEachModeAndCase) {
-  struct Case {
-    int mode, CASE;
+  struct Row {
+    Mode mode;
+    Case letter_case;
     std::string mode_field, case_field;
   };
-  const std::vector<Case> labels = {
-      {0, 1, " ENG", kSensitive},
-      {1, 1, " GAL", kSensitive},
-      {2, 0, "AUTO", "insensitive         "},
+  const std::vector<Row> labels = {
+      {Mode::english, Case::respect, " ENG", kSensitive},
+      {Mode::galactic, Case::respect, " GAL", kSensitive},
+      {Mode::automatic, Case::fold, "AUTO", "insensitive         "},
   };
-  for (const Case& k : labels) {
-    EXPECT_EQ(panel_text("hi", "[hi] ", "kez.lng", k.mode, k.CASE),
+  for (const Row& k : labels) {
+    EXPECT_EQ(panel_text("hi", "[hi] ", "kez.lng", k.mode, k.letter_case),
               panel(k.case_field, k.mode_field, {"hi", "", "", "[hi] ", "", ""}, kFile))
         << k.mode_field;
   }
-  EXPECT_EQ(modes, (std::array<std::string_view, 3>{"ENG", "GAL", "AUTO"}));
+  EXPECT_EQ(direction(Mode::english).label, "ENG");
+  EXPECT_EQ(direction(Mode::galactic).label, "GAL");
+  EXPECT_EQ(direction(Mode::automatic).label, "AUTO");
   EXPECT_EQ(cases, (std::array<std::string_view, 2>{"insensitive", "sensitive"}));
 }
 
 TEST(PanelTest, FileNameFieldPadsToTwelveAndWidensBeyond) {
   const std::array<std::string, 6> empty = {"", "", "", "", "", ""};
-  EXPECT_EQ(panel_text("", "", "", 2, 1),
+  EXPECT_EQ(panel_text("", "", "", Mode::automatic, Case::respect),
             panel(kSensitive, "AUTO", empty, "            "));
-  EXPECT_EQ(panel_text("", "", "twelve_chars", 2, 1),
+  EXPECT_EQ(panel_text("", "", "twelve_chars", Mode::automatic, Case::respect),
             panel(kSensitive, "AUTO", empty, "twelve_chars"));
-  EXPECT_EQ(panel_text("", "", "dictionaries/vulcan.lng", 2, 1),
+  EXPECT_EQ(panel_text("", "", "dictionaries/vulcan.lng", Mode::automatic, Case::respect),
             panel(kSensitive, "AUTO", empty, "dictionaries/vulcan.lng"));
 }
 

@@ -37,13 +37,14 @@ class PromptE2eTest : public ::testing::Test {
 TEST_F(PromptE2eTest, SessionFromAPipe) {
   Result r =
       piped("hello friend\n=\n!\nhello zaka\n+sun tor\n*lcars\nsun\n*quit\nhello\n");
-  EXPECT_EQ(r.out, kIntro + kPrompt + "\t>> neke zaka \n" + kPrompt +
-                       "MODE: Automatic (english/galactic) input.\n" + kPrompt +
-                       "now english input.\n" + kPrompt + "\t>> neke [zaka] \n" +
-                       kPrompt + "\nadded sun/tor - dictionary now has 3 words\n\n" +
-                       kPrompt + panel_text("", "", "kez.lng", 0, 1) + kPrompt +
-                       panel_text("sun", "tor ", "kez.lng", 0, 1) + kPrompt +
-                       banner_text());
+  EXPECT_EQ(r.out,
+            kIntro + kPrompt + "\t>> neke zaka \n" + kPrompt +
+                "MODE: Automatic (english/galactic) input.\n" + kPrompt +
+                "now english input.\n" + kPrompt + "\t>> neke [zaka] \n" + kPrompt +
+                "\nadded sun/tor - dictionary now has 3 words\n\n" + kPrompt +
+                panel_text("", "", "kez.lng", Mode::english, Case::respect) + kPrompt +
+                panel_text("sun", "tor ", "kez.lng", Mode::english, Case::respect) +
+                kPrompt + banner_text());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("temp.lng"),

@@ -195,19 +195,19 @@ TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
   test::ScratchDir dir;
   prepare(dir);
   const std::string d = dir.path() + "/";
-  check_in(
-      dir,
-      {"load and write",
-       ">" + d + "out.lng\n<" + d + "other.lng\nmoon hello\n>\nmoon\n>" + d + "adir\n< " +
-           d + "other.lng\nmoon\n<" + d + "out.lng\nhello\n<\nhello\n*lcars\n",
-       replies({writing(d + "out.lng", 2), reading(d + "other.lng", 1),
-                plain("lun [hello] "), writing("", 0), plain("lun "),
-                writing(d + "adir", 0), reading(" " + d + "other.lng", 0),
-                plain("[moon] "), reading(d + "out.lng", 2), plain("neke "),
-                reading("", 0), plain("[hello] "), panel_text("", "", "", 2, 1)}) +
-           at_end(),
-       {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
-       1});  // two writes failed
+  check_in(dir, {"load and write",
+                 ">" + d + "out.lng\n<" + d + "other.lng\nmoon hello\n>\nmoon\n>" + d +
+                     "adir\n< " + d + "other.lng\nmoon\n<" + d +
+                     "out.lng\nhello\n<\nhello\n*lcars\n",
+                 replies({writing(d + "out.lng", 2), reading(d + "other.lng", 1),
+                          plain("lun [hello] "), writing("", 0), plain("lun "),
+                          writing(d + "adir", 0), reading(" " + d + "other.lng", 0),
+                          plain("[moon] "), reading(d + "out.lng", 2), plain("neke "),
+                          reading("", 0), plain("[hello] "),
+                          panel_text("", "", "", Mode::automatic, Case::respect)}) +
+                     at_end(),
+                 {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
+                 1});  // two writes failed
   test::ScratchDir other;
   prepare(other);
   const std::string o = other.path() + "/";
@@ -227,17 +227,19 @@ TEST(PromptTest, PanelShowsOnlyTranslationsAndTheCaseToggle) {
        "*lcars\nhello zaka\n=\n!\nhello zaka\n+sun tor\n+sun\n<" + other + "\n>" +
            dir.file("copy.lng") +
            "\n*case\nMOON\n*case\n?\n*lcars\nhello\n*lcars\n*quit\nhello\n",
-       replies({panel_text("", "", "kez.lng", 2, 1),
-                panel_text("hello zaka", "neke friend ", "kez.lng", 2, 1),
+       replies({panel_text("", "", "kez.lng", Mode::automatic, Case::respect),
+                panel_text("hello zaka", "neke friend ", "kez.lng", Mode::automatic,
+                           Case::respect),
                 "MODE: Automatic (english/galactic) input.\n", "now english input.\n",
-                panel_text("hello zaka", "neke [zaka] ", "kez.lng", 0, 1),
+                panel_text("hello zaka", "neke [zaka] ", "kez.lng", Mode::english,
+                           Case::respect),
                 added("sun/tor", 3), kOops, reading(other, 1),
                 writing(dir.file("copy.lng"), 1),
-                panel_text("", "", other, 0, 0) + kInsensitiveNow,
-                panel_text("MOON", "lun ", other, 0, 0),
-                panel_text("", "", other, 0, 1) + kSensitiveNow,
+                panel_text("", "", other, Mode::english, Case::fold) + kInsensitiveNow,
+                panel_text("MOON", "lun ", other, Mode::english, Case::fold),
+                panel_text("", "", other, Mode::english, Case::respect) + kSensitiveNow,
                 std::string(usage_text()), "", plain("[hello] "),
-                panel_text("", "", other, 0, 1), ""}) +
+                panel_text("", "", other, Mode::english, Case::respect), ""}) +
            banner_text(),
        {{"copy.lng", "\"moon\", \"lun\"\n"}, {"temp.lng", kLng + "\"sun\", \"tor\"\n"}}});
 }
@@ -266,10 +268,10 @@ TEST(PromptTest, LongLineIsReadWhole) {
              at_end()});
   const std::string words = "hello " + std::string(99'994, 'y');
   check({"panel shows the first 150 characters", "*lcars\n" + words + "\n",
-         replies({panel_text("", "", "kez.lng", 2, 1),
+         replies({panel_text("", "", "kez.lng", Mode::automatic, Case::respect),
                   panel_text(words.substr(0, 150),
                              ("neke [" + words.substr(6) + "] ").substr(0, 150),
-                             "kez.lng", 2, 1)}) +
+                             "kez.lng", Mode::automatic, Case::respect)}) +
              at_end()});
 }
 

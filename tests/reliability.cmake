@@ -34,7 +34,8 @@ add_executable(kez_corpus_tests
   ${KEZ_FUZZ_DIR}/stream_fuzz.cpp
   ${KEZ_FUZZ_DIR}/interactive_fuzz.cpp
   ${KEZ_FUZZ_DIR}/cmdline_fuzz.cpp)
-target_include_directories(kez_corpus_tests PRIVATE ${KEZ_FUZZ_DIR})
+target_include_directories(kez_corpus_tests PRIVATE ${KEZ_FUZZ_DIR}
+                           ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kez_corpus_tests PRIVATE KEZ_FUZZ_REPLAY
   KEZ_FUZZ_CORPUS="${KEZ_FUZZ_DIR}/corpus")
 target_link_libraries(kez_corpus_tests PRIVATE kez_front kez_test_fs kez_warnings

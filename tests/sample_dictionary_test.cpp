@@ -43,7 +43,8 @@ TEST(SampleDictionaryTest, LoadsEveryLineWithNoWordTwice) {
     EXPECT_EQ(eng.count(g), 0u) << "galactic is English: " << g;
 
   std::string out;
-  transtring(out, "hello my friend, how are you today?", dict, kAutomatic, 1);
+  append_translation(out, "hello my friend, how are you today?", dict, Mode::automatic,
+                     Case::respect);
   EXPECT_EQ(out.find('['), std::string::npos) << out;
 }
 

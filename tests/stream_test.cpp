@@ -9,7 +9,7 @@
 #include "cli/texts.h"
 #include "core/langfile.h"
 #include "core/translate.h"
-#include "reference_lookup.h"
+#include "oracle/plain_translation.h"
 #include "scratch_dir.h"
 
 namespace kez {
@@ -149,32 +149,10 @@ TEST_F(StreamTest, HugeLineIsReadWhole) {
   EXPECT_EQ(run({"-i", "in"}), want + "[" + word + "] \n\n");
 }
 
-/// What stream translation must write for `text` with `dict`: each line's
-/// words by the per-word rule, a line break after each line, and one more
-/// when the text is empty or ends with a line feed.
-std::string expected_stream(const Dictionary& dict, const std::string& text, int mode,
-                            int CASE) {
-  std::string out;
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t lf = text.find('\n', from);
-    std::string_view line(text.data() + from,
-                          (lf == std::string::npos ? text.size() : lf) - from);
-    if (lf != std::string::npos && !line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    for_each_word(line,
-                  [&](std::string_view w) { append_word(out, dict, w, mode, CASE); });
-    out.push_back('\n');
-    if (lf == std::string::npos) break;
-    from = lf + 1;
-  }
-  return out;
-}
-
 TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
   // Keys and texts of every length around the fast path's limits, words
   // longer than a read, and CR LF pairs wherever a read may end.
-  test::Rng rng(5);
+  oracle::Rng rng(5);
   std::string lng;
   std::vector<std::string> known;
   for (int i = 0; i < 500; ++i) {
@@ -209,10 +187,10 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
 
   Dictionary dict;
   read_dict(posix_file_system(), dict, "kez.lng");
-  for (int CASE : {1, 0}) {
-    for (int mode : {0, 1, 2}) {
-      std::vector<std::string> args = {"-q", CASE ? "+c" : "-c"};
-      args.push_back(mode == 0 ? "-e" : mode == 1 ? "-g" : "-a");
+  for (Case letter_case : oracle::kCases) {
+    for (Mode mode : oracle::kModes) {
+      std::vector<std::string> args = {"-q", letter_case == Case::respect ? "+c" : "-c"};
+      args.push_back(std::string(direction(mode).option));
       args.insert(args.end(), {"-o", "out", "-i", "in"});
       std::istringstream in;
       std::ostringstream out, err;
@@ -220,8 +198,8 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       Dictionary run_dict;
       cmdline(args, run, run_dict, read_dict(posix_file_system(), run_dict, kDefaultFile),
               in, out, err);
-      ASSERT_EQ(dir.read("out"), expected_stream(dict, text, mode, CASE))
-          << "mode " << mode << " CASE " << CASE;
+      ASSERT_EQ(dir.read("out"), oracle::stream(dict.voc(), text, mode, letter_case))
+          << "mode " << direction(mode).label << " fold " << (letter_case == Case::fold);
     }
   }
 }

@@ -33,52 +33,54 @@ class CompletionTest : public ::testing::Test {
 };
 
 TEST_F(CompletionTest, WordsOfBothColumns) {
-  Completion c = complete("my fri", dict, 1);
+  Completion c = complete("my fri", dict, Case::respect);
   EXPECT_EQ(c.insert, "end ");
   EXPECT_EQ(c.choices, Choices{});
-  c = complete("hello za", dict, 1);
+  c = complete("hello za", dict, Case::respect);
   EXPECT_EQ(c.insert, "ka ");
   // Several fit: what they share is inserted, and all are offered.
-  c = complete("he", dict, 1);
+  c = complete("he", dict, Case::respect);
   EXPECT_EQ(c.insert, "l");
   EXPECT_EQ(c.choices, (Choices{"helado", "hello", "help"}));
-  c = complete("ne", dict, 1);
+  c = complete("ne", dict, Case::respect);
   EXPECT_EQ(c.insert, "");
   EXPECT_EQ(c.choices, (Choices{"neke", "neko", "nemu"}));
   // A finished word gets its space; duplicates count once.
-  EXPECT_EQ(complete("hello", dict, 1).insert, " ");
+  EXPECT_EQ(complete("hello", dict, Case::respect).insert, " ");
 }
 
 TEST_F(CompletionTest, WordsFollowTheCaseSetting) {
-  EXPECT_EQ(complete("fri", dict, 1).insert, "end ");
-  Completion c = complete("FRI", dict, 0);
+  EXPECT_EQ(complete("fri", dict, Case::respect).insert, "end ");
+  Completion c = complete("FRI", dict, Case::fold);
   EXPECT_EQ(c.insert, "");
   EXPECT_EQ(c.choices, (Choices{"Friday", "friend"}));
-  EXPECT_EQ(complete("FRIE", dict, 0).insert, "nd ");
+  EXPECT_EQ(complete("FRIE", dict, Case::fold).insert, "nd ");
 }
 
 TEST_F(CompletionTest, NoWordNoSeparatorsNothingUnknown) {
   // The word before the cursor starts after the last separator.
-  EXPECT_EQ(complete("+sun fr", dict, 1).insert, "iend ");
-  EXPECT_EQ(complete("ice+cre", dict, 1).choices, Choices{});
+  EXPECT_EQ(complete("+sun fr", dict, Case::respect).insert, "iend ");
+  EXPECT_EQ(complete("ice+cre", dict, Case::respect).choices, Choices{});
   // A text with a separator in it cannot be typed as one word.
-  EXPECT_EQ(complete("ice", dict, 1).insert, "");
-  EXPECT_EQ(complete("ice", dict, 1).choices, Choices{});
+  EXPECT_EQ(complete("ice", dict, Case::respect).insert, "");
+  EXPECT_EQ(complete("ice", dict, Case::respect).choices, Choices{});
   // An empty word offers nothing, rather than the whole dictionary.
-  EXPECT_EQ(complete("hello ", dict, 1).choices, Choices{});
-  EXPECT_EQ(complete("", dict, 1).choices, Choices{});
-  EXPECT_EQ(complete("xyz", dict, 1).insert, "");
+  EXPECT_EQ(complete("hello ", dict, Case::respect).choices, Choices{});
+  EXPECT_EQ(complete("", dict, Case::respect).choices, Choices{});
+  EXPECT_EQ(complete("xyz", dict, Case::respect).insert, "");
 }
 
 TEST_F(CompletionTest, StarCommands) {
-  EXPECT_EQ(complete("*l", dict, 1).insert, "cars");
-  EXPECT_EQ(complete("*q", dict, 1).insert, "uit");
-  EXPECT_EQ(complete("*", dict, 1).choices, (Choices{"*case", "*lcars", "*quit"}));
-  EXPECT_EQ(complete("*quit", dict, 1).insert, "");  // no space: it would be text
-  EXPECT_EQ(complete("*Q", dict, 1).choices, Choices{});
-  EXPECT_EQ(complete("*Q", dict, 0).insert, "uit");
+  EXPECT_EQ(complete("*l", dict, Case::respect).insert, "cars");
+  EXPECT_EQ(complete("*q", dict, Case::respect).insert, "uit");
+  EXPECT_EQ(complete("*", dict, Case::respect).choices,
+            (Choices{"*case", "*lcars", "*quit"}));
+  EXPECT_EQ(complete("*quit", dict, Case::respect).insert,
+            "");  // no space: it would be text
+  EXPECT_EQ(complete("*Q", dict, Case::respect).choices, Choices{});
+  EXPECT_EQ(complete("*Q", dict, Case::fold).insert, "uit");
   // After a separator the line is text: words complete.
-  EXPECT_EQ(complete("*lcars he", dict, 1).insert, "l");
+  EXPECT_EQ(complete("*lcars he", dict, Case::respect).insert, "l");
 }
 
 // A name that does not begin with "/" is in the current directory: the
@@ -94,20 +96,20 @@ TEST_F(CompletionTest, FileNamesOfADirectory) {
 
   const std::string relative = std::filesystem::relative(dir.path()).string() + "/";
   for (const std::string& at : {relative, dir.path() + "/"}) {
-    Completion c = complete("<" + at + "k", dict, 1);
+    Completion c = complete("<" + at + "k", dict, Case::respect);
     EXPECT_EQ(c.insert, "ez.") << at;
     EXPECT_EQ(c.choices, (Choices{at + "kez.lng", at + "kez.txt"}));
-    EXPECT_EQ(complete(">" + at + "kez.l", dict, 1).insert,
+    EXPECT_EQ(complete(">" + at + "kez.l", dict, Case::respect).insert,
               "ng");  // no space: it would be in the name
-    EXPECT_EQ(complete("<" + at + "s", dict, 1).insert, "ub/");
-    EXPECT_EQ(complete("<" + at + "sub/", dict, 1).insert, "vulcan.lng");
-    EXPECT_EQ(complete("<" + at + ".h", dict, 1).insert, "idden.lng");
-    EXPECT_EQ(complete("<" + at, dict, 1).choices,
+    EXPECT_EQ(complete("<" + at + "s", dict, Case::respect).insert, "ub/");
+    EXPECT_EQ(complete("<" + at + "sub/", dict, Case::respect).insert, "vulcan.lng");
+    EXPECT_EQ(complete("<" + at + ".h", dict, Case::respect).insert, "idden.lng");
+    EXPECT_EQ(complete("<" + at, dict, Case::respect).choices,
               (Choices{at + "kez.lng", at + "kez.txt", at + "sub/"}));
     // The name is the whole rest of the line: a leading space is part of it.
-    EXPECT_EQ(complete("< " + at + "k", dict, 1).choices, Choices{});
+    EXPECT_EQ(complete("< " + at + "k", dict, Case::respect).choices, Choices{});
     // File names keep their case whatever the case setting.
-    EXPECT_EQ(complete("<" + at + "K", dict, 0).choices, Choices{});
+    EXPECT_EQ(complete("<" + at + "K", dict, Case::fold).choices, Choices{});
   }
 }
 
@@ -119,18 +121,18 @@ TEST_F(CompletionTest, FileNamesAsTheLanguageFileCommandsOpenThem) {
   dir.write("sub/vulcan.lng", "");
   const std::string here = dir.path();
   const std::string relative = std::filesystem::relative(here).string() + "/";
-  EXPECT_EQ(complete("<" + here + "/su", dict, 1).insert, "b/");
-  EXPECT_EQ(complete(">" + here + "/sub/v", dict, 1).insert, "ulcan.lng");
-  EXPECT_EQ(complete("<./" + relative + "su", dict, 1).insert, "b/");
+  EXPECT_EQ(complete("<" + here + "/su", dict, Case::respect).insert, "b/");
+  EXPECT_EQ(complete(">" + here + "/sub/v", dict, Case::respect).insert, "ulcan.lng");
+  EXPECT_EQ(complete("<./" + relative + "su", dict, Case::respect).insert, "b/");
   EXPECT_EQ(complete("<" + relative + "../" +
                          std::filesystem::path(here).filename().string() + "/su",
-                     dict, 1)
+                     dict, Case::respect)
                 .insert,
             "b/");
   // "/" is the root directory, not the current one.
   const std::string top =
       "/" + std::next(std::filesystem::path(here).begin())->string() + "/";
-  const Choices root = complete("</", dict, 1).choices;
+  const Choices root = complete("</", dict, Case::respect).choices;
   EXPECT_NE(std::find(root.begin(), root.end(), top), root.end()) << top;
   EXPECT_EQ(std::find(root.begin(), root.end(), "/sub/"), root.end());
 }

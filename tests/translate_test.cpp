@@ -19,13 +19,13 @@ Dictionary fixture() {
   return d;
 }
 
-TEST(TranstringTest, WordByWord) {
+TEST(AppendTranslationTest, WordByWord) {
   Dictionary d = fixture();
-  struct Case {
+  struct Row {
     std::string line;
     std::string want;
   };
-  const std::vector<Case> cases = {
+  const std::vector<Row> cases = {
       {"hello my friend", "neke vemo zaka "},
       {"foo, bar!", "[foo] [bar] "},
       {"a", ""},  // one character: nothing
@@ -40,29 +40,31 @@ TEST(TranstringTest, WordByWord) {
       {"", ""},
   };
   std::string out;
-  for (const Case& c : cases) {
-    transtring(out, c.line, d, kAutomatic, 1);
+  for (const Row& c : cases) {
+    out.clear();
+    append_translation(out, c.line, d, Mode::automatic, Case::respect);
     EXPECT_EQ(out, c.want) << c.line;
   }
 }
 
-TEST(TranstringTest, ModeAndCaseApplyToEveryWord) {
+TEST(AppendTranslationTest, ModeAndCaseApplyToEveryWord) {
   Dictionary d = fixture();
   std::string out;
-  transtring(out, "neke HELLO", d, kEnglishInput, 0);
+  append_translation(out, "neke HELLO", d, Mode::english, Case::fold);
   EXPECT_EQ(out, "[neke] neke ");
-  transtring(out, "neke HELLO", d, kGalacticInput, 0);
+  out.clear();
+  append_translation(out, "neke HELLO", d, Mode::galactic, Case::fold);
   EXPECT_EQ(out, "hello [HELLO] ");
 }
 
-TEST(TranstringTest, LongLinesAndWords) {
+TEST(AppendTranslationTest, LongLinesAndWords) {
   Dictionary d = fixture();
   std::string line;
   for (int i = 0; i < 20'000; ++i) line += "hello ";
   std::string word(100'000, 'q');
   line += word;
   std::string out;
-  transtring(out, line, d, kAutomatic, 1);
+  append_translation(out, line, d, Mode::automatic, Case::respect);
   std::string want;
   for (int i = 0; i < 20'000; ++i) want += "neke ";
   want += "[" + word + "] ";

@@ -1,13 +1,12 @@
 // The word scanner agrees with the plain splitting at separators.
-#include "core/word_scan.h"
+#include "core/engine/word_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/translate.h"
-#include "reference_lookup.h"
+#include "oracle/plain_translation.h"
 
 namespace kez {
 namespace {
@@ -58,7 +57,7 @@ std::vector<std::string> plain(const std::string& text) {
     std::size_t lf = text.find('\n', from);
     std::string_view line(text.data() + from,
                           (lf == std::string::npos ? text.size() : lf) - from);
-    for_each_word(line, [&](std::string_view w) { events.emplace_back(w); });
+    for (std::string_view w : oracle::words(line)) events.emplace_back(w);
     if (lf == std::string::npos) break;
     events.emplace_back("\n");
     from = lf + 1;
@@ -67,7 +66,7 @@ std::vector<std::string> plain(const std::string& text) {
 }
 
 TEST(WordScanTest, MatchesPlainSplitting) {
-  test::Rng rng(99);
+  oracle::Rng rng(99);
   std::vector<std::string> texts = {"",
                                     "a",
                                     "\n",

@@ -1,10 +1,14 @@
 #include "cli/cmdline.h"
 
 #include <array>
+#include <utility>
 
 #include "cli/stream.h"
 #include "cli/texts.h"
-#include "core/lookup.h"
+#include "core/ascii_case.h"
+#include "core/direction.h"
+#include "core/langfile.h"
+#include "core/translate.h"
 
 namespace kez {
 
@@ -36,34 +40,27 @@ void help(OptionContext& s, const std::string&) {
 }
 
 void translate_input(OptionContext& s, const std::string& name) {
-  s.ends.opnfl(name);
-  s.ends.transtream(s.dict, s.run.settings.mode, s.run.settings.CASE);
+  s.ends.open_input(name);
+  s.ends.translate_stream(s.dict, s.run.settings.mode, s.run.settings.letter_case);
 }
 
 void choose_output(OptionContext& s, const std::string& name) {
-  s.ends.opnout(name);
+  s.ends.open_output(name);
 }
 
 void fold_case(OptionContext& s, const std::string&) {
-  s.run.settings.CASE = 0;
+  s.run.settings.letter_case = Case::fold;
 }
 
 void respect_case(OptionContext& s, const std::string&) {
-  s.run.settings.CASE = 1;
+  s.run.settings.letter_case = Case::respect;
 }
 
-void galactic_input(OptionContext& s, const std::string&) {
-  s.run.settings.mode = kGalacticInput;
-  s.out << kSeparatorLine;
-}
-
-void english_input(OptionContext& s, const std::string&) {
-  s.run.settings.mode = kEnglishInput;
-  s.out << kSeparatorLine;
-}
-
-void automatic_input(OptionContext& s, const std::string&) {
-  s.run.settings.mode = kAutomatic;
+/// The option of the direction in row `Row` of `kDirections`: that direction
+/// from now on, and a separator line.
+template <std::size_t Row>
+void choose_direction(OptionContext& s, const std::string&) {
+  s.run.settings.mode = kDirections[Row].mode;
   s.out << kSeparatorLine;
 }
 
@@ -71,24 +68,31 @@ void quiet(OptionContext& s, const std::string&) {
   s.run.quiet = true;
 }
 
-/// The options in the order they are tried.
-constexpr std::array<CommandLineOption, 10> kOptions = {{
+/// The options of their own, then one for each direction.
+constexpr std::array kOwnOptions = std::to_array<CommandLineOption>({
     {"-f", true, load},
     {"-h", false, help},
     {"-i", true, translate_input},
     {"-o", true, choose_output},
     {"-c", false, fold_case},
     {"+c", false, respect_case},
-    {"-g", false, galactic_input},
-    {"-e", false, english_input},
-    {"-a", false, automatic_input},
     {"-q", false, quiet},
-}};
+});
 
-/// The option that `arg` names under `CASE`, or null.
-const CommandLineOption* option_named(std::string_view arg, int CASE) {
+/// Every option: `kOwnOptions` and the options of `kDirections`.
+constexpr auto kOptions = []<std::size_t... Row>(std::index_sequence<Row...>) {
+  std::array<CommandLineOption, kOwnOptions.size() + sizeof...(Row)> all{};
+  std::size_t at = 0;
+  for (const CommandLineOption& option : kOwnOptions) all[at++] = option;
+  ((all[at++] = {kDirections[Row].option, false, choose_direction<Row>}), ...);
+  return all;
+}
+(std::make_index_sequence<kDirections.size()>());
+
+/// The option that `arg` names under `letter_case`, or null.
+const CommandLineOption* option_named(std::string_view arg, Case letter_case) {
   for (const CommandLineOption& option : kOptions) {
-    if (jcmp(arg, option.name, CASE) == 0) return &option;
+    if (same_text(arg, option.name, letter_case)) return &option;
   }
   return nullptr;
 }
@@ -107,12 +111,14 @@ int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& 
   out << kSeparatorLine << default_load_text(default_load);
   if (default_load_failed(default_load)) context.status = 1;
 
-  std::string missed;
+  std::string word;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const CommandLineOption* option = option_named(arg, run.settings.CASE);
+    const CommandLineOption* option = option_named(arg, run.settings.letter_case);
     if (!option) {
-      out << trans(dict, arg, run.settings.mode, run.settings.CASE, missed) << ' ';
+      word.clear();
+      append_word(word, dict, arg, run.settings.mode, run.settings.letter_case);
+      out << word;
     } else if (!option->takes_file) {
       option->act(context, {});
     } else if (i + 1 == args.size()) {

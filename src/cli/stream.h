@@ -1,22 +1,25 @@
-// Stream translation: whole inputs translated line by line ("-i", "-o").
+// Stream translation: opening the files of "-i" and "-o", the messages about
+// them, and pumping their bytes through the engine (core/engine).
 #pragma once
 
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/fd_streambuf.h"
+#include "core/ascii_case.h"
 #include "core/dictionary.h"
-#include "core/translation_table.h"
+#include "core/direction.h"
+#include "core/engine/text_decoder.h"
 
 namespace kez {
 
 /// The two ends of stream translation. Both start at the standard streams
 /// and return to them after every translation, so an output chosen with
-/// `opnout` serves only the next `transtream`. Once standard input has
+/// `open_output` serves only the next `translate_stream`. Once standard input has
 /// ended, it stays ended: a later translation of it reads and writes nothing.
 ///
 /// Standard input and output over file descriptors (`FdInBuf`, `FdOutBuf`)
@@ -37,15 +40,15 @@ class StreamEnds {
 
   /// Chooses the input of the next translation: the file `name`, or
   /// standard input for "-". A file that cannot be opened or read leaves
-  /// standard input to stand in for it; the next `transtream` reports it.
-  void opnfl(const std::string& name);
+  /// standard input to stand in for it; the next `translate_stream` reports it.
+  void open_input(const std::string& name);
 
   /// Chooses the output of the next translation: the file `name`, created
   /// when missing but not yet emptied, or no change for "-". An output file
   /// chosen before is given up (see `finish`). A file that cannot be opened
   /// gets "error - OUTPUT: %s not opened\n" on standard output, which then
   /// serves.
-  void opnout(const std::string& name);
+  void open_output(const std::string& name);
 
   /// Takes up the input and output chosen, translates, and returns both ends
   /// to the standard streams.
@@ -61,16 +64,14 @@ class StreamEnds {
   /// as the input, those messages go to the error stream instead, followed by
   /// "error - INPUT: %s is the output file\n", and nothing is translated.
   ///
-  /// The translation: each word by the per-word rule, each line feed copied,
-  /// and one line break at the end (which ends a last line without a line
-  /// feed, or stands for the end of the input). Standard output is flushed
-  /// before every read of standard input. A word longer than every text of
-  /// the dictionary is written out as it arrives, never held whole. A failed
+  /// The translation is the engine's (`StreamTranslator`) on the text as
+  /// `TextDecoder` reads it; what it has done goes out before every read,
+  /// and standard output is flushed before every read of standard input. A failed
   /// write to an output file is reported once, at the end, with
   /// "error - OUTPUT: %s not written\n"; so is a translation cut short for
   /// want of memory, which to standard output marks it with
   /// `mark_lost_output` instead.
-  void transtream(const Dictionary& dict, int mode, int CASE);
+  void translate_stream(const Dictionary& dict, Mode mode, Case letter_case);
 
   /// Gives up an output file that no translation took: empties it (when it
   /// is a regular file) and closes it, with "error - OUTPUT: %s not written\n"
@@ -86,37 +87,17 @@ class StreamEnds {
   /// said about them. Returns false when nothing may be translated.
   bool take_up();
   /// Translates the current input to the current output.
-  void translate(const Dictionary& dict, int mode, int CASE);
-  /// Reads more of the input behind the `keep` bytes at the start of the
-  /// buffer. Returns the number of bytes added; 0 at the end of the text.
-  std::size_t fill(std::size_t keep);
-  /// Hands the translated text in the output buffer to the current output.
-  void flush_output(bool sync);
-  /// Makes room for `n` more bytes in the output buffer.
-  char* reserve_output(char* at, std::size_t n);
-  /// Writes `n` bytes at `p` after the translated text, without holding
-  /// more than the output buffer does.
-  void put_raw(const char* p, std::size_t n);
-  /// Writes the next `n` bytes of a word too long to match. A carriage
-  /// return at its end is held back in `held_cr` until it is known whether a
-  /// line feed follows it.
-  void put_long(const char* p, std::size_t n, bool& held_cr);
+  void translate(const Dictionary& dict, Mode mode, Case letter_case);
+  /// Reads the next piece of the input into `room`, cut at its end of text.
+  /// Returns the number of bytes read; 0 at the end of the text.
+  std::size_t fill(std::span<char> room, TextDecoder& text);
+  /// Makes the current output hand on what it holds.
+  void sync_output();
   /// Closes the output file, if any, reporting a failed write; standard
   /// output serves from then on.
   void close_output();
   /// Empties and closes an output file that no translation took, if any.
   void give_up_output();
-  /// Releases the buffers and the table of one translation.
-  void release();
-  /// Translates the words of the buffer's first `n` bytes, all of which end
-  /// at a separator or at the end of the text.
-  template <bool Fold, class Classifier>
-  void translate_block(const char* p, const char* end, const Dictionary& dict, int mode);
-  /// Writes the translation of a word the fast way cannot take (a long one,
-  /// one with a long text, one near the end of the output buffer) at `o`,
-  /// making room as needed. Returns the end of what was written.
-  template <bool Fold>
-  char* put_careful(char* o, std::string_view word, const Dictionary& dict, int mode);
   /// Writes `text` on the current output.
   void emit(std::string_view text);
   /// Writes `text` on the error stream, after flushing standard output.
@@ -135,10 +116,6 @@ class StreamEnds {
   bool input_ended_ = false;
   bool read_failed_ = false;
   bool failed_ = false;
-  TranslationTable table_;  // the finished translations of the current input
-  std::vector<char> in_;    // input bytes being translated
-  std::vector<char> out_;   // translated text not yet handed on
-  char* out_at_ = nullptr;
 };
 
 /// Marks `out` as having lost part of what was meant for it (a translation

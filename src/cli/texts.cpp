@@ -1,5 +1,7 @@
 #include "cli/texts.h"
 
+#include "core/direction.h"
+#include "core/langfile.h"
 #include "version.h"
 
 namespace kez {
@@ -19,23 +21,26 @@ std::string_view usage_text() {
 }
 
 std::string_view option_help_text() {
-  return "command line options:\n"
-         "\n"
-         "  kez  (-f langfile ) (-o outputfile) (-i inputfile) (-[e|g|a]) text\n"
-         "\n"
-         "  -f langfile  switch to langfile \n"
-         "  -o filename  prints output to filename (- for stdout) (must come before -i)\n"
-         "  -i filename  reads input from filename (- for stdin)\n"
-         "  -c           no case sensitivity mode\n"
-         "  +c           case sensitivity mode\n"
-         "  -e           English mode\n"
-         "  -g           Galactic mode\n"
-         "  -a           Auto mode\n"
-         "  -q           quiet (not verbose)\n"
+  static const std::string text = [] {
+    std::string t =
+        "command line options:\n"
+        "\n"
+        "  kez  (-f langfile ) (-o outputfile) (-i inputfile) (-[e|g|a]) text\n"
+        "\n"
+        "  -f langfile  switch to langfile \n"
+        "  -o filename  prints output to filename (- for stdout) (must come before -i)\n"
+        "  -i filename  reads input from filename (- for stdin)\n"
+        "  -c           no case sensitivity mode\n"
+        "  +c           case sensitivity mode\n";
+    for (const Direction& d : kDirections) t += d.option_help;
+    t += "  -q           quiet (not verbose)\n"
          "\n"
          "    text translated according to mode and language file.\n"
          "\n"
          "\n";
+    return t;
+  }();
+  return text;
 }
 
 std::string banner_text() {

@@ -73,16 +73,12 @@ const WordIndex& Dictionary::index_for(bool fold) const {
   return index_[fold];
 }
 
-WordIndex::Entry Dictionary::slots(std::string_view word, int CASE) const {
-  const bool fold = CASE == 0;
+WordIndex::Entry Dictionary::slots(std::string_view word, Case letter_case) const {
+  const bool fold = letter_case == Case::fold;
   WordIndex::Entry found{0, {0, 0}};
   if (!built_[fold] && scans_ < kScansBeforeIndex) {
     ++scans_;
-    auto same = [&](std::string_view text) {
-      return fold ? equal_folded(text, word)
-                  : text.size() == word.size() &&
-                        std::memcmp(text.data(), word.data(), word.size()) == 0;
-    };
+    auto same = [&](std::string_view text) { return same_text(text, word, letter_case); };
     for (std::size_t slot = voc_.size(); slot-- > 0;) {
       if (same(voc_[slot].eng))
         found.slot_plus1[kEngColumn] = static_cast<std::uint16_t>(slot + 1);
@@ -95,11 +91,6 @@ WordIndex::Entry Dictionary::slots(std::string_view word, int CASE) const {
   if (const WordIndex::Entry* e = index_for(fold).find(word, hash, fold, text_of()))
     found = *e;
   return found;
-}
-
-const vocent* Dictionary::find(Column column, std::string_view word, int CASE) const {
-  const std::uint16_t slot_plus1 = slots(word, CASE).slot_plus1[column];
-  return slot_plus1 ? &voc_[slot_plus1 - 1u] : nullptr;
 }
 
 }  // namespace kez

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "core/word_index.h"
 
 namespace kez {
@@ -18,6 +19,11 @@ struct vocent {
   std::string_view eng;  ///< the English text
   std::string_view gal;  ///< the galactic text
 };
+
+/// The text of `pair` in `column`.
+inline std::string_view text_in(const vocent& pair, Column column) {
+  return column == kEngColumn ? pair.eng : pair.gal;
+}
 
 /// The ordered table of word pairs that every lookup consults. Pairs keep
 /// the order in which they were loaded or appended; duplicates stay, and the
@@ -46,14 +52,9 @@ class Dictionary {
   /// Makes room for `pairs` pairs in all, to spare regrowth during a load.
   void reserve(int pairs) { voc_.reserve(static_cast<std::size_t>(pairs)); }
 
-  /// The pair in the lowest slot whose text in `column` equals `word`, byte
-  /// for byte when `CASE` is non-zero and with ASCII letters folded when it
-  /// is 0; null when none does.
-  const vocent* find(Column column, std::string_view word, int CASE) const;
-
-  /// The lowest slot, plus one, whose text in each column equals `word`
-  /// under `CASE`, in `slot_plus1` (0: none does).
-  WordIndex::Entry slots(std::string_view word, int CASE) const;
+  /// The lowest slot, plus one, whose text in each column is `word` under
+  /// `letter_case`, in `slot_plus1` (0: none is).
+  WordIndex::Entry slots(std::string_view word, Case letter_case) const;
 
   /// The name most recently given to a load, as the caller passed it.
   const std::string& curfile() const { return curfile_; }
@@ -64,8 +65,7 @@ class Dictionary {
   struct TextOf {
     const std::vector<vocent>* voc;
     std::string_view operator()(Column c, int slot) const {
-      const vocent& p = (*voc)[static_cast<std::size_t>(slot)];
-      return c == kEngColumn ? p.eng : p.gal;
+      return text_in((*voc)[static_cast<std::size_t>(slot)], c);
     }
   };
   TextOf text_of() const { return TextOf{&voc_}; }

@@ -27,10 +27,8 @@ bool LineReader::fill() {
     return false;
   }
   // Ctrl-Z ends the text: keep what stands before it and read no further.
-  if (const void* z = std::memchr(buf_.data(), kEndOfText, len_)) {
-    len_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.data());
-    end_ = true;
-  }
+  len_ = text_.take({buf_.data(), len_}).size();
+  if (text_.ended()) end_ = true;
   return len_ > 0;
 }
 
@@ -40,8 +38,7 @@ bool LineReader::next(std::string_view& line, bool* newline) {
     if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
       const char* end = static_cast<const char*>(lf);
       pos_ += static_cast<std::size_t>(end - begin) + 1;
-      if (end > begin && end[-1] == '\r') --end;
-      line = std::string_view(begin, static_cast<std::size_t>(end - begin));
+      line = line_content({begin, static_cast<std::size_t>(end - begin)});
       if (newline) *newline = true;
       return true;
     }
@@ -65,7 +62,7 @@ bool LineReader::getline(std::string& line, bool* newline) {
       const char* end = static_cast<const char*>(lf);
       line.append(begin, end);
       pos_ += static_cast<std::size_t>(end - begin) + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      drop_line_end(line);
       if (newline) *newline = true;
       return true;
     }

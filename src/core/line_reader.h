@@ -7,16 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/text_decoder.h"
 #include "core/raw_buffer.h"
 
 namespace kez {
 
-/// The byte that ends the text of a file or of standard input (Ctrl-Z).
-inline constexpr char kEndOfText = 26;
-
-/// Reads lines of any length from a stream buffer in text mode: a carriage
-/// return directly before a line feed is dropped (a lone one stays), and a
-/// Ctrl-Z byte ends the text. A read error (the stream buffer throws) ends
+/// Reads lines of any length from a stream buffer in text mode, as
+/// `TextDecoder` and `line_content` read them: a carriage return directly
+/// before a line feed is dropped (a lone one stays), and a Ctrl-Z byte ends
+/// the text. A read error (the stream buffer throws) ends
 /// the text as end of file does and is remembered. End of text is sticky.
 ///
 /// The stream buffer must outlive the reader. The reader takes only what the
@@ -41,8 +40,6 @@ class LineReader {
   /// reader's buffer (or a copy kept by the reader) until the next call.
   bool next(std::string_view& line, bool* newline = nullptr);
 
-  /// True once the text has ended (end of file, Ctrl-Z or read error).
-  bool at_end() const { return end_ && pos_ == len_; }
   /// True when a read error ended the text.
   bool error() const { return error_; }
 
@@ -50,6 +47,7 @@ class LineReader {
   bool fill();
 
   std::streambuf& in_;
+  TextDecoder text_;
   std::string carry_;  // a line that began in an earlier refill
   RawBuffer buf_{1 << 16};
   std::size_t pos_ = 0;

@@ -6,24 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii_case.h"
+
 namespace kez {
-
-/// Folds the ASCII letters A to Z among eight packed bytes to lower case;
-/// every other byte stays as it is.
-inline std::uint64_t fold8(std::uint64_t x) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  std::uint64_t low7 = x & ~kHigh;
-  std::uint64_t at_least_a = low7 + (0x80 - 'A') * kOnes;  // high bit: byte >= 'A'
-  std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
-  std::uint64_t upper = at_least_a & ~past_z & ~x & kHigh;
-  return x | (upper >> 2);
-}
-
-/// Folds one byte as `fold8` does.
-inline unsigned char fold1(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
 
 /// Reads `n` (1 to 8) bytes at `p` into a word that depends only on those
 /// bytes and `n`. Reads nothing outside them.
@@ -67,9 +52,6 @@ inline std::uint64_t hash_word(std::string_view word) {
            (0xE7037ED1A0B428DBull ^ word.size());
   return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
 }
-
-/// True when `a` and `b` are equal with the ASCII letters folded.
-bool equal_folded(std::string_view a, std::string_view b);
 
 /// Which column of the table a key comes from.
 enum Column : int { kEngColumn = 0, kGalColumn = 1 };

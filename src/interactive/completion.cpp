@@ -4,22 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/ascii_case.h"
 #include "core/langfile.h"
-#include "core/lookup.h"
+#include "core/separators.h"
 #include "interactive/prompt.h"
 
 namespace kez {
 namespace {
 
-/// `c` with A to Z folded to lower case when `CASE` is 0.
-char fold(char c, int CASE) {
-  return (CASE == 0 && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-/// True when `text` begins with `prefix` under `CASE`.
-bool has_prefix(std::string_view text, std::string_view prefix, int CASE) {
-  return text.size() >= prefix.size() &&
-         jcmp(text.substr(0, prefix.size()), prefix, CASE) == 0;
+/// True when `text` begins with `prefix` under `letter_case`.
+bool has_prefix(std::string_view text, std::string_view prefix, Case letter_case) {
+  return starts_with(text, prefix, letter_case);
 }
 
 /// True when `text` has a separator in it, so no typed word can reach it.
@@ -31,7 +26,7 @@ bool has_separator(std::string_view text) {
 /// the unique candidate's rest and `suffix`, or the rest that all of several
 /// share, with the list of them.
 Completion choose(std::string_view typed, std::vector<std::string> candidates,
-                  std::string_view suffix, int CASE) {
+                  std::string_view suffix, Case letter_case) {
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   Completion result;
@@ -45,7 +40,9 @@ Completion choose(std::string_view typed, std::vector<std::string> candidates,
   std::size_t common = first.size();
   for (const std::string& c : candidates) {
     std::size_t n = typed.size();
-    while (n < common && n < c.size() && fold(c[n], CASE) == fold(first[n], CASE)) ++n;
+    while (n < common && n < c.size() &&
+           fold_char(c[n], letter_case) == fold_char(first[n], letter_case))
+      ++n;
     common = n;
   }
   result.insert = first.substr(typed.size(), common - typed.size());
@@ -55,25 +52,25 @@ Completion choose(std::string_view typed, std::vector<std::string> candidates,
 
 /// True when `typed` may still become a command whose name Tab completes:
 /// it begins as some such name does and holds no separator after that.
-bool may_be_command_name(std::string_view typed, int CASE) {
+bool may_be_command_name(std::string_view typed, Case letter_case) {
   if (typed.empty() || has_separator(typed.substr(1))) return false;
   for (const PromptCommand& command : prompt_commands()) {
     if (command.completes == PromptCommand::Completes::kName &&
-        has_prefix(command.name, typed.substr(0, 1), CASE))
+        has_prefix(command.name, typed.substr(0, 1), letter_case))
       return true;
   }
   return false;
 }
 
-Completion complete_command_name(std::string_view typed, int CASE) {
+Completion complete_command_name(std::string_view typed, Case letter_case) {
   std::vector<std::string> candidates;
   for (const PromptCommand& command : prompt_commands()) {
     if (command.completes == PromptCommand::Completes::kName &&
-        has_prefix(command.name, typed, CASE))
+        has_prefix(command.name, typed, letter_case))
       candidates.emplace_back(command.name);
   }
   // A command is the whole line: nothing follows it.
-  return choose(typed, std::move(candidates), "", CASE);
+  return choose(typed, std::move(candidates), "", letter_case);
 }
 
 /// The command whose argument is a file name that `typed` begins with, or null.
@@ -109,10 +106,11 @@ Completion complete_file_name(std::string_view name) {
   }
   // A file name ends the line: a space would become part of it. A directory
   // already ends in its "/".
-  return choose(name, std::move(candidates), "", 1);
+  return choose(name, std::move(candidates), "", Case::respect);
 }
 
-Completion complete_word(std::string_view before, const Dictionary& dict, int CASE) {
+Completion complete_word(std::string_view before, const Dictionary& dict,
+                         Case letter_case) {
   std::size_t start = before.size();
   while (start > 0 && !is_separator(before[start - 1])) --start;
   const std::string_view word = before.substr(start);
@@ -120,22 +118,23 @@ Completion complete_word(std::string_view before, const Dictionary& dict, int CA
   std::vector<std::string> candidates;
   for (const vocent& pair : dict.voc()) {
     for (std::string_view text : {pair.eng, pair.gal}) {
-      if (has_prefix(text, word, CASE) && !has_separator(text)) {
+      if (has_prefix(text, word, letter_case) && !has_separator(text)) {
         candidates.emplace_back(text);
       }
     }
   }
-  return choose(word, std::move(candidates), " ", CASE);
+  return choose(word, std::move(candidates), " ", letter_case);
 }
 
 }  // namespace
 
-Completion complete(std::string_view before, const Dictionary& dict, int CASE) {
-  if (may_be_command_name(before, CASE)) return complete_command_name(before, CASE);
+Completion complete(std::string_view before, const Dictionary& dict, Case letter_case) {
+  if (may_be_command_name(before, letter_case))
+    return complete_command_name(before, letter_case);
   if (const PromptCommand* command = file_name_command(before)) {
     return complete_file_name(before.substr(command->name.size()));
   }
-  return complete_word(before, dict, CASE);
+  return complete_word(before, dict, letter_case);
 }
 
 }  // namespace kez

@@ -27,9 +27,9 @@ struct Completion {
 /// "/", in the current directory for any other), and a directory gets a
 /// "/"; anywhere else the word before the cursor completes to a text of
 /// either column of `dict` that has no separator in it, followed by a space
-/// when it is the only one. Letters A to Z fold when `CASE` is 0, in
+/// when it is the only one. Letters A to Z fold under `Case::fold`, in
 /// commands and words but not in file names. An empty word completes to
 /// nothing.
-Completion complete(std::string_view before, const Dictionary& dict, int CASE);
+Completion complete(std::string_view before, const Dictionary& dict, Case letter_case);
 
 }  // namespace kez

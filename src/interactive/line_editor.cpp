@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/line_reader.h"
+#include "core/engine/text_decoder.h"
 #include "interactive/completion.h"
 
 namespace kez {
@@ -109,7 +109,7 @@ unsigned char LineEditor::on_tab(EditLine* el, int) {
   const LineInfo* info = el_line(el);
   const std::string_view before(info->buffer,
                                 static_cast<std::size_t>(info->cursor - info->buffer));
-  const Completion completion = complete(before, self.dict_, self.settings_.CASE);
+  const Completion completion = complete(before, self.dict_, self.settings_.letter_case);
   if (!completion.insert.empty()) {
     return el_insertstr(el, completion.insert.c_str()) == 0 ? CC_REFRESH
                                                             : CC_REFRESH_BEEP;
@@ -183,20 +183,18 @@ bool LineEditor::read(std::ostream& out, std::string_view prompt, std::string& l
       ended_ = true;
       return false;
     }
-    line.assign(text, static_cast<std::size_t>(count));
+    // Ctrl-Z ends the text, as it does in a file: what stands before it is
+    // the last line, if anything does.
+    line.assign(text_.take({text, static_cast<std::size_t>(count)}));
     break;
   }
 
   if (!line.empty() && line.back() == '\n') {
     line.pop_back();
     newline = true;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    drop_line_end(line);
   }
-  if (const std::size_t z = line.find(kEndOfText); z != std::string::npos) {
-    // Ctrl-Z ends the text, as it does in a file: what stands before it is
-    // the last line, if anything does.
-    line.resize(z);
-    newline = false;
+  if (text_.ended()) {
     ended_ = true;
     if (line.empty()) return false;
   }

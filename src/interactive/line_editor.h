@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dictionary.h"
+#include "core/engine/text_decoder.h"
 #include "core/settings.h"
 #include "interactive/line_source.h"
 
@@ -24,7 +25,7 @@ namespace kez {
 class LineEditor final : public LineSource {
  public:
   /// Starts the editor on standard input and standard output, completing
-  /// the words of `dict` under `settings.CASE`; null when it cannot start.
+  /// the words of `dict` under `settings.letter_case`; null when it cannot start.
   /// Both references must outlive the editor.
   static std::unique_ptr<LineEditor> open(const Dictionary& dict,
                                           const Settings& settings);
@@ -65,6 +66,7 @@ class LineEditor final : public LineSource {
   editline* el_ = nullptr;
   history* hist_ = nullptr;
   std::string prompt_;
+  TextDecoder text_;  // what is typed, as text
   int suspend_key_ = -1;
   bool interrupted_ = false;
   bool ended_ = false;

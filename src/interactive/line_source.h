@@ -61,7 +61,7 @@ class PlainLineSource final : public LineSource {
 
 /// The line editor over the terminal on standard input and standard output,
 /// completing star commands, file names and the words of `dict` (compared
-/// as `settings.CASE` says at each completion). Null when this build has no
+/// as `settings.letter_case` says at each completion). Null when this build has no
 /// line editor or it cannot start. Both references must outlive the source.
 std::unique_ptr<LineSource> terminal_line_source(const Dictionary& dict,
                                                  const Settings& settings);

@@ -24,22 +24,18 @@ std::string_view area_row(std::string_view text, std::size_t row) {
   return text.substr(from, kPanelRowWidth);
 }
 
-std::string_view mode_label(int mode) {
-  return modes[mode == 0 || mode == 1 ? static_cast<std::size_t>(mode) : 2];
-}
-
-std::string_view case_label(int CASE) {
-  return cases[CASE ? 1 : 0];
+std::string_view case_label(Case letter_case) {
+  return cases[letter_case == Case::respect ? 1 : 0];
 }
 
 }  // namespace
 
 std::string panel_text(std::string_view upper, std::string_view lower,
-                       std::string_view file, int mode, int CASE) {
+                       std::string_view file, Mode mode, Case letter_case) {
   std::string text(12, '\n');
   text += "  ________________________________________________________________________ \n";
   text += " / KEZ                       CASE MODE ";
-  pad_right(text, case_label(CASE), 20);
+  pad_right(text, case_label(letter_case), 20);
   text += "               \\ \n";
   text +=
       " |         _______________________________________________________________/ \n";
@@ -47,7 +43,7 @@ std::string panel_text(std::string_view upper, std::string_view lower,
   text += " |_mode___| ";
   pad_right(text, area_row(upper, 0), kPanelRowWidth);
   text += "\n |_";
-  pad_left(text, mode_label(mode), 4);
+  pad_left(text, direction(mode).label, 4);
   text += "___| ";
   pad_right(text, area_row(upper, 1), kPanelRowWidth);
   text += "\n |________| ";

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii_case.h"
+#include "core/direction.h"
+
 namespace kez {
 
-/// The mode labels the panel shows, by the value of `Settings::mode`.
-inline constexpr std::array<std::string_view, 3> modes = {"ENG", "GAL", "AUTO"};
-/// The case labels the panel shows, by the value of `Settings::CASE`.
+/// The case labels the panel shows: [0] when ASCII letters fold, [1] when
+/// case is respected. The mode labels are the directions' (`Direction::label`).
 inline constexpr std::array<std::string_view, 2> cases = {"insensitive", "sensitive"};
 
 /// The bytes a row of a text area shows.
@@ -23,11 +25,11 @@ inline constexpr std::string_view kPanelCommands =
     "Commands: ? ! < > = + *quit *lcars *case";
 
 /// The panel showing `upper` in its upper text area and `lower` in its lower
-/// one, with the case label of `CASE` (non-zero: "sensitive"), the mode label
-/// of `mode` (any value but 0 and 1: "AUTO") and the file name `file`. Each
+/// one, with the case label of `letter_case`, the label of the direction
+/// `mode` and the file name `file`. Each
 /// area shows the first 150 bytes of its text, unchanged, cut into rows of 50;
 /// a file name longer than its field widens its line.
 std::string panel_text(std::string_view upper, std::string_view lower,
-                       std::string_view file, int mode, int CASE);
+                       std::string_view file, Mode mode, Case letter_case);
 
 }  // namespace kez

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "cli/texts.h"
-#include "core/lookup.h"
+#include "core/ascii_case.h"
+#include "core/direction.h"
 #include "core/translate.h"
 #include "interactive/panel.h"
 
@@ -28,7 +29,7 @@ constexpr std::size_t kKeptLineCapacity = 1 << 20;
 /// The panel of `s` with `upper` and `lower` in its text areas.
 std::string panel(const InteractiveSession& s, std::string_view upper,
                   std::string_view lower) {
-  return panel_text(upper, lower, s.file_name, s.settings.mode, s.settings.CASE);
+  return panel_text(upper, lower, s.file_name, s.settings.mode, s.settings.letter_case);
 }
 
 /// A report as the prompt prints it: indented, with a blank line after it.
@@ -78,14 +79,7 @@ std::string add_pair(InteractiveSession& s, Dictionary& dict, std::string_view l
 }
 
 std::string show_mode(InteractiveSession& s, Dictionary&, std::string_view) {
-  switch (s.settings.mode) {
-    case kGalacticInput:
-      return "MODE: galactic input.\n";
-    case kEnglishInput:
-      return "MODE: english input.\n";
-    default:
-      return "MODE: Automatic (english/galactic) input.\n";
-  }
+  return std::string(direction(s.settings.mode).shown);
 }
 
 std::string quit(InteractiveSession& s, Dictionary&, std::string_view) {
@@ -99,9 +93,10 @@ std::string toggle_panel(InteractiveSession& s, Dictionary&, std::string_view) {
 }
 
 std::string toggle_case(InteractiveSession& s, Dictionary&, std::string_view) {
-  s.settings.CASE = s.settings.CASE ? 0 : 1;
+  s.settings.letter_case = toggled(s.settings.letter_case);
   std::string text = s.panel ? panel(s, "", "") : std::string();
-  text += s.settings.CASE ? " [case sensitive now ] \n" : " [not case sensitive now ] \n";
+  text += s.settings.letter_case == Case::respect ? " [case sensitive now ] \n"
+                                                  : " [not case sensitive now ] \n";
   return text;
 }
 
@@ -145,19 +140,10 @@ std::string write(InteractiveSession& s, Dictionary& dict, std::string_view line
   return file_report("Writing", name, written.count, "written");
 }
 
-/// Steps the mode along its cycle: galactic, automatic, English, galactic.
+/// Steps the mode along its cycle (`Direction::next`).
 std::string switch_mode(InteractiveSession& s, Dictionary&, std::string_view) {
-  switch (s.settings.mode) {
-    case kGalacticInput:
-      s.settings.mode = kAutomatic;
-      return "now Auto (english/galactic) input.\n";
-    case kEnglishInput:
-      s.settings.mode = kGalacticInput;
-      return "now galactic input.\n";
-    default:
-      s.settings.mode = kEnglishInput;
-      return "now english input.\n";
-  }
+  s.settings.mode = direction(s.settings.mode).next;
+  return std::string(direction(s.settings.mode).switched_to);
 }
 
 /// Any line that is no command: its translation, plain or in the panel.
@@ -165,12 +151,12 @@ std::string translate(InteractiveSession& s, const Dictionary& dict,
                       std::string_view line) {
   if (s.panel) {
     std::string translation;
-    transtring(translation, line, dict, s.settings.mode, s.settings.CASE);
+    append_translation(translation, line, dict, s.settings.mode, s.settings.letter_case);
     return panel(s, line, translation);
   }
   // Built in place: a long line is held once, and its translation once.
   std::string text = "\t>> ";
-  append_translation(text, line, dict, s.settings.mode, s.settings.CASE);
+  append_translation(text, line, dict, s.settings.mode, s.settings.letter_case);
   text += '\n';
   return text;
 }
@@ -191,15 +177,15 @@ constexpr std::array<PromptCommand, 9> kCommands = {{
     {"!", Match::kWholeLine, Completes::kNothing, switch_mode},
 }};
 
-bool applies(const PromptCommand& command, std::string_view line, int CASE) {
+bool applies(const PromptCommand& command, std::string_view line, Case letter_case) {
   if (command.match == Match::kPrefix) return line.starts_with(command.name);
-  return jcmp(line, command.name, CASE) == 0;
+  return same_text(line, command.name, letter_case);
 }
 
 /// Acts on one typed line; returns everything it prints.
 std::string respond(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   for (const PromptCommand& command : kCommands) {
-    if (applies(command, line, s.settings.CASE)) return command.act(s, dict, line);
+    if (applies(command, line, s.settings.letter_case)) return command.act(s, dict, line);
   }
   return translate(s, dict, line);
 }

@@ -7,19 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "core/dictionary.h"
+#include "core/direction.h"
+#include "core/engine/always_inline.h"
 #include "core/word_index.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-
-#if defined(__GNUC__)
-#define KEZ_ALWAYS_INLINE __attribute__((always_inline)) inline
-#define KEZ_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
-#else
-#define KEZ_ALWAYS_INLINE inline
-#define KEZ_ALWAYS_INLINE_LAMBDA
 #endif
 
 namespace kez {
@@ -70,8 +65,8 @@ class TranslationTable {
   /// Bytes that may be read past the end of any finished text.
   static constexpr std::size_t kPadding = 16;
 
-  /// Fills the table from `dict` for `mode` and `CASE`.
-  void build(const Dictionary& dict, int mode, int CASE);
+  /// Fills the table from `dict` for `mode` and `letter_case`.
+  void build(const Dictionary& dict, Mode mode, Case letter_case);
 
   /// The entry of the word of `n` bytes at `word`, or null when the word is
   /// missed. `prefix8` is `load_prefix8(word, n)`, folded with `fold8` when
@@ -120,8 +115,6 @@ class TranslationTable {
             store_.data(), fold_};
   }
 
-  /// True when the table ignores the case of ASCII letters.
-  bool folds() const { return fold_; }
   /// False when the dictionary's texts are too large for the table; it then
   /// answers nothing and words must be translated one by one.
   bool usable() const { return usable_; }

@@ -1,9 +1,9 @@
-#include "core/translation_table.h"
-
-#include "core/lookup.h"
-#include "core/translate.h"
+#include "core/engine/translation_table.h"
 
 #include <string>
+
+#include "core/separators.h"
+#include "core/word_rule.h"
 
 namespace kez {
 namespace {
@@ -60,8 +60,8 @@ void TranslationTable::insert(std::string_view key, std::string_view text) {
   if (at < 16) tags_[entries_.size() - 1 + at] = tags_[at];
 }
 
-void TranslationTable::build(const Dictionary& dict, int mode, int CASE) {
-  fold_ = CASE == 0;
+void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case) {
+  fold_ = letter_case == Case::fold;
   const auto& voc = dict.voc();
   std::size_t keys = 0;
   std::size_t bytes = kPadding;
@@ -81,21 +81,19 @@ void TranslationTable::build(const Dictionary& dict, int mode, int CASE) {
   tags_.assign(entries_.size() - 1 + 16, 0);
   store_.reserve(bytes);
 
-  // English texts first, in slot order, then galactic ones: the first text
-  // entered for a key is the answer a lookup would give.
+  // The columns in the order the direction searches them, each in slot
+  // order: the first text entered for a key is the answer a lookup would give.
   std::string text;
-  auto enter = [&](std::string_view key, std::string_view partner) {
-    if (!can_be_word(key)) return;
-    text.resize(partner.size() + 3);
-    char* end = put_word(text.data(), Translation{Translation::kFound, partner});
-    text.resize(static_cast<std::size_t>(end - text.data()));
-    insert(key, text);
-  };
-  if (mode != kGalacticInput) {
-    for (const vocent& p : voc) enter(p.eng, p.gal);
-  }
-  if (mode != kEnglishInput) {
-    for (const vocent& p : voc) enter(p.gal, p.eng);
+  for (Column column : direction(mode).searched) {
+    for (const vocent& p : voc) {
+      const std::string_view key = text_in(p, column);
+      if (!can_be_word(key)) continue;
+      const std::string_view partner = text_in(p, partner_of(column));
+      text.resize(partner.size() + kRuleExtra);
+      char* end = put_word(text.data(), Translation{Translation::kFound, partner});
+      text.resize(static_cast<std::size_t>(end - text.data()));
+      insert(key, text);
+    }
   }
   store_.resize(store_.size() + kPadding, '\0');
 }

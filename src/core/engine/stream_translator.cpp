@@ -1,0 +1,225 @@
+#include "core/engine/stream_translator.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/engine/text_decoder.h"
+#include "core/engine/word_scan.h"
+#include "core/lookup.h"
+#include "core/separators.h"
+#include "core/word_rule.h"
+
+namespace kez {
+namespace {
+
+/// The length of the dictionary's longest text: no longer word can match.
+std::size_t longest_text(const Dictionary& dict) {
+  std::size_t longest = 0;
+  for (const vocent& p : dict.voc())
+    longest = std::max({longest, p.eng.size(), p.gal.size()});
+  return longest;
+}
+
+}  // namespace
+
+StreamTranslator::StreamTranslator(const Dictionary& dict, Mode mode, Case letter_case,
+                                   ByteSink& sink)
+    : dict_(dict), mode_(mode), sink_(sink) {
+  in_.assign(kFront + kChunk + kPadding, '\0');
+  out_.resize(kChunk);
+  out_at_ = out_.data();
+  table_.build(dict, mode, letter_case);
+  // A word longer than this cannot match, even once a carriage return
+  // before a line feed is taken off it.
+  hold_limit_ = longest_text(dict) + 1;
+  const bool fold = letter_case == Case::fold;
+  block_ = fold ? &StreamTranslator::translate_block<true, PlainClassifier>
+                : &StreamTranslator::translate_block<false, PlainClassifier>;
+#if defined(KEZ_HAVE_AVX2)
+  if (__builtin_cpu_supports("avx2")) {
+    block_ = fold ? &StreamTranslator::translate_block<true, Avx2Classifier>
+                  : &StreamTranslator::translate_block<false, Avx2Classifier>;
+  }
+#endif
+}
+
+std::span<char> StreamTranslator::input_space() {
+  // A word longer than the buffer makes the buffer grow.
+  if (in_.size() - kFront - kPadding - keep_ < kChunk / 2) in_.resize(in_.size() * 2);
+  return {text() + keep_, in_.size() - kFront - kPadding - keep_};
+}
+
+void StreamTranslator::feed(std::string_view piece) {
+  while (!piece.empty()) {
+    const std::span<char> room = input_space();
+    const std::size_t n = std::min(room.size(), piece.size());
+    std::memcpy(room.data(), piece.data(), n);
+    commit(n);
+    piece.remove_prefix(n);
+  }
+}
+
+void StreamTranslator::commit(std::size_t n) {
+  if (n == 0) return;
+  const std::size_t len = keep_ + n;
+  char* const text = this->text();
+  std::memset(text + len, 0, kPadding);
+  std::size_t from = 0;  // where the words still to translate start
+  if (long_word_) {
+    // Nothing is kept meanwhile: the new bytes go on with the word up to
+    // the first separator.
+    while (from < n && !is_separator(text[from])) ++from;
+    put_long(text, from);
+    if (from == n) return;
+    end_long(text[from] == '\n');
+  }
+  // Translate up to the last separator; the word after it may go on. The
+  // kept bytes hold none, so only the new ones are searched: a long word
+  // that comes in small pieces costs no more than a short one.
+  const std::size_t searched = std::max(keep_, from);
+  std::size_t cut = len;
+  while (cut > searched && !is_separator(text[cut - 1])) --cut;
+  if (cut == keep_) cut = 0;
+  (this->*block_)(text + from, text + cut);
+  keep_ = len - cut;
+  if (keep_ > hold_limit_) {
+    put_raw(&kMissedOpen, 1);
+    put_long(text + cut, keep_);
+    long_word_ = true;
+    keep_ = 0;
+  } else if (cut) {
+    std::memmove(text, text + cut, keep_);
+  }
+}
+
+void StreamTranslator::finish() {
+  char* const text = this->text();
+  std::memset(text + keep_, 0, kPadding);
+  // At the very end of the text, a carriage return ending a long word stays.
+  if (long_word_) end_long(false);
+  (this->*block_)(text, text + keep_);
+  keep_ = 0;
+  // One line break ends the last line, or stands for the end of the input.
+  out_at_ = reserve_output(out_at_, 1);
+  *out_at_++ = '\n';
+  flush();
+}
+
+void StreamTranslator::cut_short() {
+  keep_ = 0;
+  long_word_ = held_cr_ = false;
+  out_at_ = reserve_output(out_at_, 1);
+  *out_at_++ = '\n';
+  flush();
+}
+
+void StreamTranslator::flush() {
+  const auto n = static_cast<std::size_t>(out_at_ - out_.data());
+  if (n) sink_.write({out_.data(), n});
+  out_at_ = out_.data();
+}
+
+char* StreamTranslator::reserve_output(char* at, std::size_t n) {
+  if (static_cast<std::size_t>(out_.data() + out_.size() - at) >= n) return at;
+  out_at_ = at;
+  flush();
+  if (out_.size() < n) {
+    out_.resize(n);
+    out_at_ = out_.data();
+  }
+  return out_at_;
+}
+
+void StreamTranslator::put_raw(const char* p, std::size_t n) {
+  if (static_cast<std::size_t>(out_.data() + out_.size() - out_at_) >= n) {
+    std::memcpy(out_at_, p, n);
+    out_at_ += n;
+    return;
+  }
+  flush();
+  sink_.write({p, n});
+}
+
+void StreamTranslator::put_long(const char* p, std::size_t n) {
+  if (n == 0) return;
+  if (held_cr_) put_raw(&kDroppedBeforeLineFeed, 1);
+  held_cr_ = p[n - 1] == kDroppedBeforeLineFeed;
+  put_raw(p, n - held_cr_);
+}
+
+void StreamTranslator::end_long(bool line_feed_follows) {
+  // A carriage return directly before a line feed is no part of the word.
+  if (held_cr_ && !line_feed_follows) put_raw(&kDroppedBeforeLineFeed, 1);
+  constexpr char kClose[2] = {kMissedClose, kAfterWord};
+  put_raw(kClose, 2);
+  long_word_ = held_cr_ = false;
+}
+
+template <bool Fold>
+char* StreamTranslator::put_careful(char* o, std::string_view word) {
+  if (!table_.usable()) {
+    const Translation t =
+        translate_word(dict_, word, mode_, Fold ? Case::fold : Case::respect);
+    o = reserve_output(o, t.text.size() + kRuleExtra);
+    return put_word(o, t);
+  }
+  std::uint64_t prefix = load_prefix8(word.data(), word.size());
+  if (Fold) prefix = fold8(prefix);
+  if (const TranslationTable::Entry* e = table_.find(word.data(), word.size(), prefix)) {
+    const std::string_view text = table_.text(*e);  // already finished
+    o = reserve_output(o, text.size());
+    std::memcpy(o, text.data(), text.size());
+    return o + text.size();
+  }
+  o = reserve_output(o, word.size() + kRuleExtra);
+  return put_word(o, Translation{Translation::kMissed, word});
+}
+
+template <bool Fold, class Classifier>
+void StreamTranslator::translate_block(const char* p, const char* end) {
+  // Short words with short texts go out by fixed 16-byte copies while this
+  // much room is left; anything else takes the careful way.
+  constexpr std::size_t kFastRoom = 64;
+  char* o = out_at_;
+  char* fast_limit = out_.data() + out_.size() - kFastRoom;
+  const TranslationTable::Finder table = table_.finder();
+  const bool usable = table_.usable();
+
+  auto careful = [&](const char* w, std::size_t n) {
+    o = put_careful<Fold>(o, {w, n});
+    fast_limit = out_.data() + out_.size() - kFastRoom;
+  };
+  auto on_newline = [&]() KEZ_ALWAYS_INLINE_LAMBDA {
+    if (o >= fast_limit) {
+      o = reserve_output(o, kFastRoom);
+      fast_limit = out_.data() + out_.size() - kFastRoom;
+    }
+    *o++ = '\n';
+  };
+  auto on_word = [&](const char* w, std::size_t n,
+                     bool newline) KEZ_ALWAYS_INLINE_LAMBDA {
+    // A carriage return directly before a line feed is no part of the text.
+    if (newline && w[n - 1] == kDroppedBeforeLineFeed && --n == 0) return on_newline();
+    const TranslationTable::Entry* e = nullptr;
+    if (n <= 16 && o < fast_limit && usable) {
+      std::uint64_t prefix = load_prefix8(w, n);
+      if (Fold) prefix = fold8(prefix);
+      e = &table.entries[table.probe(w, n, prefix)];
+    }
+    if (e && e->text_size != TranslationTable::kFar) {
+      if (e->size != 0) {
+        std::memcpy(o, e->text, 16);  // the finished text, and bytes past it
+        o += e->text_size;
+      } else {
+        o = put_missed_short(o, w, n);
+      }
+    } else {
+      careful(w, n);
+    }
+    if (newline) on_newline();
+  };
+  scan_words<Classifier>(p, end, on_word, on_newline);
+  out_at_ = o;
+}
+
+}  // namespace kez

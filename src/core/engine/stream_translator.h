@@ -1,0 +1,112 @@
+// The stream engine: translates a text that arrives in pieces of any size,
+// word by word, into an output sink. It reads and writes no file itself.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/ascii_case.h"
+#include "core/dictionary.h"
+#include "core/direction.h"
+#include "core/engine/translation_table.h"
+
+namespace kez {
+
+/// Where translated text goes.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  /// Takes `bytes`, in order after everything taken before. May throw
+  /// std::bad_alloc, which ends the translation.
+  virtual void write(std::string_view bytes) = 0;
+};
+
+/// Translates one text under one direction and case setting: each word by
+/// the per-word rule, each line feed copied, a carriage return directly
+/// before a line feed dropped, and one line break at the end. A word longer
+/// than every text of the dictionary cannot match: it goes out bracketed as
+/// it arrives and is never held whole. The text given must already be cut at
+/// its end of text (`TextDecoder`).
+///
+/// Pieces go in by `input_space` and `commit` (read straight into the
+/// engine's buffer) or by `feed` (copied). Translated text is held in a
+/// buffer of about 64 KB and handed to the sink when that is full, on
+/// `flush` and on `finish`. The processor's widest classifier is chosen once.
+///
+/// The dictionary and the sink must outlive the engine, and the dictionary
+/// must not change while it lives. Out of memory, a call throws
+/// std::bad_alloc and the engine may not be used further.
+class StreamTranslator {
+ public:
+  StreamTranslator(const Dictionary& dict, Mode mode, Case letter_case, ByteSink& sink);
+  StreamTranslator(const StreamTranslator&) = delete;
+  StreamTranslator& operator=(const StreamTranslator&) = delete;
+
+  /// Room for the next piece of text, to be filled from its start and then
+  /// taken with `commit`. Valid until the next call.
+  std::span<char> input_space();
+  /// Translates as far as it can the first `n` bytes written into the last
+  /// `input_space`; a word they leave unfinished waits for the next piece.
+  /// 0 bytes change nothing.
+  void commit(std::size_t n);
+  /// Takes a piece of text by copying it in.
+  void feed(std::string_view piece);
+  /// Ends the text: translates what is left, writes the closing line
+  /// break, and hands everything to the sink. Call once, last.
+  void finish();
+  /// Ends the text where it stands, for an output that takes nothing more:
+  /// drops what is not yet translated, writes the closing line break, and
+  /// hands everything to the sink. Call once, last, instead of `finish`.
+  void cut_short();
+  /// Hands the translated text held so far to the sink.
+  void flush();
+
+ private:
+  /// Translates the words of [p, end), all of which end at a separator or
+  /// at the end of the text.
+  template <bool Fold, class Classifier>
+  void translate_block(const char* p, const char* end);
+  /// Writes the translation of a word the fast way cannot take (a long one,
+  /// one with a long text, one near the end of the output buffer) at `o`,
+  /// making room as needed. Returns the end of what was written.
+  template <bool Fold>
+  char* put_careful(char* o, std::string_view word);
+  /// Makes room for `n` more bytes after `at` in the output buffer.
+  char* reserve_output(char* at, std::size_t n);
+  /// Writes `n` bytes at `p` after the translated text, without holding
+  /// more than the output buffer does.
+  void put_raw(const char* p, std::size_t n);
+  /// Writes the next `n` bytes of a word too long to match. A carriage
+  /// return at its end is held back until it is known whether a line feed
+  /// follows it.
+  void put_long(const char* p, std::size_t n);
+  /// Ends a word too long to match; `line_feed_follows` tells whether the
+  /// byte after it is a line feed.
+  void end_long(bool line_feed_follows);
+  /// The text in the input buffer, after its front padding.
+  char* text() { return in_.data() + kFront; }
+
+  /// Input is read, and output handed on, in pieces of about this size.
+  static constexpr std::size_t kChunk = 64 * 1024;
+  /// Readable bytes kept after the input, and before it, for the word
+  /// scanner's wide loads.
+  static constexpr std::size_t kPadding = 64;
+  static constexpr std::size_t kFront = 16;
+
+  const Dictionary& dict_;
+  const Mode mode_;
+  ByteSink& sink_;
+  void (StreamTranslator::*block_)(const char*, const char*);
+  TranslationTable table_;  // the finished translations of this text
+  std::size_t hold_limit_;  // a word longer than this cannot match
+  std::vector<char> in_;    // input bytes being translated
+  std::vector<char> out_;   // translated text not yet handed on
+  char* out_at_ = nullptr;
+  std::size_t keep_ = 0;    // bytes of a word cut by the end of the last piece
+  bool long_word_ = false;  // a word too long to match is going out as it comes
+  bool held_cr_ = false;    // its last byte so far is a carriage return, not yet out
+};
+
+}  // namespace kez
