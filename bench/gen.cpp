@@ -68,7 +68,7 @@ int make_dict(const char* count, const char* out) {
   if (*end != '\0' || n == 0 || n > 1000000) return usage();
   std::string data;
   for (const kezbench::Pair& p : kezbench::make_dictionary(n))
-    data += "\"" + p.eng + "\", \"" + p.gal + "\"\n";
+    data += "\"" + p.english + "\", \"" + p.galactic + "\"\n";
   if (!write_file(out, data)) {
     std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
     return 1;

@@ -28,7 +28,8 @@ constexpr std::size_t kWords = 1024;  // distinct words cycled through per bench
 /// The benchmark dictionary of `n` pairs as a kez table.
 kez::Dictionary table(std::size_t n) {
   kez::Dictionary dict;
-  for (kezbench::Pair& p : kezbench::make_dictionary(n)) dict.append(p.eng, p.gal);
+  for (kezbench::Pair& p : kezbench::make_dictionary(n))
+    dict.append(p.english, p.galactic);
   return dict;
 }
 
@@ -48,8 +49,8 @@ std::vector<std::string> words(Kind kind, std::size_t n, kez::Case letter_case) 
   std::vector<std::string> out;
   for (std::size_t i = 0; i < kWords; ++i) {
     const kezbench::Pair& p = pairs[(i * 7919) % n];
-    std::string w = kind == Kind::kEnglish    ? p.eng
-                    : kind == Kind::kGalactic ? p.gal
+    std::string w = kind == Kind::kEnglish    ? p.english
+                    : kind == Kind::kGalactic ? p.galactic
                                               : maker.unknown_word(i);
     if (letter_case == kez::Case::fold) capitalise(w);
     out.push_back(std::move(w));
@@ -128,9 +129,9 @@ void BM_append_translation(benchmark::State& state) {
 }
 BENCHMARK(BM_append_translation)->ArgName("case")->Arg(1)->Arg(0);
 
-/// `read_dict` of an 8000-pair language file in a scratch directory.
+/// `load_language_file` of an 8000-pair language file in a scratch directory.
 /// Items are pairs, bytes those of the file.
-void BM_read_dict(benchmark::State& state) {
+void BM_load_language_file(benchmark::State& state) {
   std::string dir =
       (std::filesystem::temp_directory_path() / "kez_micro.XXXXXX").string();
   if (!::mkdtemp(dir.data())) {
@@ -139,7 +140,7 @@ void BM_read_dict(benchmark::State& state) {
   }
   std::string data;
   for (const kezbench::Pair& p : kezbench::make_dictionary(8000))
-    data += "\"" + p.eng + "\", \"" + p.gal + "\"\n";
+    data += "\"" + p.english + "\", \"" + p.galactic + "\"\n";
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   if (std::FILE* f = std::fopen("kez.lng", "wb")) {
@@ -148,12 +149,13 @@ void BM_read_dict(benchmark::State& state) {
   }
   kez::Dictionary dict;
   for (auto _ : state) {
-    kez::FileCount c = kez::read_dict(kez::posix_file_system(), dict, "kez.lng");
+    kez::FileReport c =
+        kez::load_language_file(kez::posix_file_system(), dict, "kez.lng");
     if (c.count != 8000) {
       state.SkipWithError("the language file did not load 8000 pairs");
       break;
     }
-    benchmark::DoNotOptimize(dict.voc().data());
+    benchmark::DoNotOptimize(dict.pairs().data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 8000);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -161,7 +163,7 @@ void BM_read_dict(benchmark::State& state) {
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_read_dict);
+BENCHMARK(BM_load_language_file);
 
 }  // namespace
 

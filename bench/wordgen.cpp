@@ -126,7 +126,7 @@ std::vector<Pair> make_dictionary(std::size_t n) {
   Rng eng_rng(kEnglishSeed);
   for (std::size_t i = 0; i < slots; ++i) {
     if (is_repeat_slot(i)) {
-      pairs[i].eng = pairs[repeated_slot(i)].eng;
+      pairs[i].english = pairs[repeated_slot(i)].english;
       continue;
     }
     std::size_t length = english_length(eng_rng, i);
@@ -135,7 +135,7 @@ std::vector<Pair> make_dictionary(std::size_t n) {
       std::string w =
           english_word(eng_rng, std::min<std::size_t>(length + tries / 50, 10));
       if (w.find_first_of("aeiouy") != std::string::npos && english.insert(w).second) {
-        pairs[i].eng = std::move(w);
+        pairs[i].english = std::move(w);
         break;
       }
     }
@@ -146,7 +146,7 @@ std::vector<Pair> make_dictionary(std::size_t n) {
     for (;;) {
       std::string w = galactic_word(gal_rng);
       if (!english.contains(w) && galactic.insert(w).second) {
-        p.gal = std::move(w);
+        p.galactic = std::move(w);
         break;
       }
     }
@@ -159,8 +159,8 @@ TextMaker::TextMaker(const std::vector<Pair>& dict, std::uint64_t seed)
     : dict_(dict), rng_(seed), ranks_(dict.size()), unknown_ranks_(5000) {
   std::unordered_set<std::string> known;
   for (const Pair& p : dict) {
-    known.insert(p.eng);
-    known.insert(p.gal);
+    known.insert(p.english);
+    known.insert(p.galactic);
   }
   std::unordered_set<std::string> seen;
   Rng rng(kUnknownSeed);
@@ -174,16 +174,16 @@ void TextMaker::token(std::string& out, bool sentence_start) {
   unsigned kind = static_cast<unsigned>(rng_.below(100));
   std::string w;
   if (kind < 70) {  // a word of the English column
-    w = dict_[ranks_.draw(rng_)].eng;
+    w = dict_[ranks_.draw(rng_)].english;
     if (rng_.chance(sentence_start ? 500 : 50)) capitalise(w);
   } else if (kind < 78) {  // a galactic word
-    w = dict_[ranks_.draw(rng_)].gal;
+    w = dict_[ranks_.draw(rng_)].galactic;
     if (rng_.chance(sentence_start ? 500 : 30)) capitalise(w);
   } else if (kind < 88) {  // a word the dictionary lacks, sometimes a name
     w = unknown_[unknown_ranks_.draw(rng_)];
     if (rng_.chance(sentence_start ? 500 : 200)) capitalise(w);
   } else if (kind < 93) {  // an English word with an apostrophe or a hyphen
-    w = dict_[ranks_.draw(rng_)].eng;
+    w = dict_[ranks_.draw(rng_)].english;
     switch (rng_.below(4)) {
       case 0:
         w += "'s";
@@ -196,7 +196,7 @@ void TextMaker::token(std::string& out, bool sentence_start) {
         break;
       default:
         w += '-';
-        w += dict_[ranks_.draw(rng_)].eng;
+        w += dict_[ranks_.draw(rng_)].english;
         break;
     }
   } else {  // a number

@@ -41,11 +41,11 @@ std::vector<PlainPair> plain_read(std::string_view text) {
 /// Aborts unless the table holds exactly `want`, in order.
 void check_table(const Dictionary& dict, const std::vector<PlainPair>& want,
                  std::string_view what) {
-  if (static_cast<std::size_t>(dict.wcount()) != want.size())
-    fail(what, std::to_string(dict.wcount()) + " pairs", std::to_string(want.size()));
+  if (static_cast<std::size_t>(dict.size()) != want.size())
+    fail(what, std::to_string(dict.size()) + " pairs", std::to_string(want.size()));
   for (std::size_t i = 0; i < want.size(); ++i) {
-    check_eq(dict.voc()[i].eng, want[i].eng, what);
-    check_eq(dict.voc()[i].gal, want[i].gal, what);
+    check_eq(dict.pairs()[i].english, want[i].english, what);
+    check_eq(dict.pairs()[i].galactic, want[i].galactic, what);
   }
 }
 
@@ -60,14 +60,14 @@ KEZ_FUZZ_TARGET(langfile) {
   const std::vector<PlainPair> want = plain_read(text);
   Dictionary first;
   FileSystem& disk = posix_file_system();
-  const FileCount loaded = read_dict(disk, first, "in.lng");
-  check(loaded.ok && loaded.count == first.wcount(), "the load reports its count");
+  const FileReport loaded = load_language_file(disk, first, "in.lng");
+  check(loaded.ok && loaded.count == first.size(), "the load reports its count");
   check_table(first, want, "the load gives the pairs of a plain reading");
 
-  const FileCount written = write_dict(disk, first, "out.lng");
-  check(written.ok && written.count == first.wcount(), "the write reports its count");
+  const FileReport written = write_language_file(disk, first, "out.lng");
+  check(written.ok && written.count == first.size(), "the write reports its count");
   Dictionary second;
-  const FileCount reloaded = read_dict(disk, second, "out.lng");
+  const FileReport reloaded = load_language_file(disk, second, "out.lng");
   check(reloaded.ok && reloaded.count == written.count, "the written file loads whole");
   check_table(second, want, "write then load gives the same pairs in the same order");
 
@@ -77,9 +77,9 @@ KEZ_FUZZ_TARGET(langfile) {
   FileFaults faults;
   faults.fail_after_bytes = size / 2;
   FaultFileSystem failing(disk, faults);
-  const FileCount cut = write_dict(failing, other, "out.lng");
+  const FileReport cut = write_language_file(failing, other, "out.lng");
   check(!cut.ok && cut.count == 0, "a write that fails part way reports it");
   Dictionary third;
-  read_dict(disk, third, "out.lng");
+  load_language_file(disk, third, "out.lng");
   check_table(third, want, "a failed write leaves the file as it was");
 }

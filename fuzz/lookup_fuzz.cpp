@@ -130,7 +130,7 @@ KEZ_FUZZ_TARGET(lookup) {
       case 4: {  // look up a text of the table, its letters' case changed
         if (t.plain.empty()) break;
         const PlainPair& p = t.plain[in.byte() % t.plain.size()];
-        t.check_word(flip_case(op & 8 ? p.eng : p.gal, in.byte()), letter_case);
+        t.check_word(flip_case(op & 8 ? p.english : p.galactic, in.byte()), letter_case);
         break;
       }
       case 7:  // now and then a load, which empties the table
@@ -151,8 +151,8 @@ KEZ_FUZZ_TARGET(lookup) {
   const std::size_t step = t.plain.size() / 64 + 1;
   for (std::size_t i = 0; i < t.plain.size(); i += step) {
     const PlainPair& p = t.plain[i];
-    for (const std::string& word :
-         {p.eng, p.gal, flip_case(p.eng, 0xFF), flip_case(p.gal, 0x55), p.eng + "q"})
+    for (const std::string& word : {p.english, p.galactic, flip_case(p.english, 0xFF),
+                                    flip_case(p.galactic, 0x55), p.english + "q"})
       words.push_back(word);
   }
   for (Case c : {letter_case, letter_case == Case::fold ? Case::respect : Case::fold}) {

@@ -96,7 +96,7 @@ KEZ_FUZZ_TARGET(stream) {
     }
   }
   Dictionary dict;
-  for (const PlainPair& p : table) dict.append(p.eng, p.gal);
+  for (const PlainPair& p : table) dict.append(p.english, p.galactic);
   const std::string text = expand(body);
 
   RunDir dir;

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Both front ends begin with the default dictionary, and report its load.
   kez::Dictionary dict;
-  const kez::FileCount default_load =
-      kez::read_dict(kez::posix_file_system(), dict, kez::kDefaultFile);
+  const kez::FileReport default_load =
+      kez::load_language_file(kez::posix_file_system(), dict, kez::kDefaultFile);
 
   int status = 0;
   if (!args.empty()) {

@@ -31,7 +31,8 @@ class CmdlineTest : public ::testing::Test {
     std::ostringstream out, err;
     CommandLineRun run;
     Dictionary dict;
-    const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+    const FileReport loaded =
+        load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
     status = cmdline(args, run, dict, loaded, in, out, err);
     EXPECT_EQ(err.str(), "");
     return out.str();

@@ -9,11 +9,11 @@ TEST(DictionaryTest, AppendKeepsOrderAndDuplicates) {
   Dictionary dict;
   EXPECT_TRUE(dict.append("sun", "tor"));
   EXPECT_TRUE(dict.append("sun", "vel"));
-  ASSERT_EQ(dict.wcount(), 2);
-  EXPECT_EQ(dict.voc()[0].gal, "tor");
-  EXPECT_EQ(dict.voc()[1].gal, "vel");
+  ASSERT_EQ(dict.size(), 2);
+  EXPECT_EQ(dict.pairs()[0].galactic, "tor");
+  EXPECT_EQ(dict.pairs()[1].galactic, "vel");
   dict.clear();
-  EXPECT_EQ(dict.wcount(), 0);
+  EXPECT_EQ(dict.size(), 0);
 }
 
 TEST(DictionaryTest, AppendFailsWhenFull) {
@@ -22,7 +22,7 @@ TEST(DictionaryTest, AppendFailsWhenFull) {
     ASSERT_TRUE(dict.append(std::to_string(i), "x"));
   EXPECT_TRUE(dict.full());
   EXPECT_FALSE(dict.append("one", "more"));
-  EXPECT_EQ(dict.wcount(), Dictionary::kMaxPairs);
+  EXPECT_EQ(dict.size(), Dictionary::kMaxPairs);
 }
 
 }  // namespace

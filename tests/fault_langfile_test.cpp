@@ -53,15 +53,15 @@ std::vector<Fault> every_step() {
 }
 
 /// Writes `dict` to `name` on the disk, failing what `faults` names.
-FileCount write_failing(const Dictionary& dict, std::string_view name,
-                        const FileFaults& faults) {
+FileReport write_failing(const Dictionary& dict, std::string_view name,
+                         const FileFaults& faults) {
   FaultFileSystem fs(posix_file_system(), faults);
-  return write_dict(fs, dict, name);
+  return write_language_file(fs, dict, name);
 }
 
 /// Writes `dict` to `name` on the disk.
-FileCount write_plainly(const Dictionary& dict, std::string_view name) {
-  return write_dict(posix_file_system(), dict, name);
+FileReport write_plainly(const Dictionary& dict, std::string_view name) {
+  return write_language_file(posix_file_system(), dict, name);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -101,7 +101,7 @@ TEST_F(FaultLangFileTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
   const std::vector<std::string> before = state();
   for (const Fault& fault : every_step()) {
     for (const char* target : {"keep.lng", "new.lng", "link.lng", "sub/new.lng"}) {
-      FileCount w = write_failing(dict, target, fault.faults);
+      FileReport w = write_failing(dict, target, fault.faults);
       EXPECT_FALSE(w.ok) << fault.name << " " << target;
       EXPECT_EQ(w.count, 0) << fault.name << " " << target;
       EXPECT_EQ(state(), before) << fault.name << " " << target;
@@ -113,7 +113,7 @@ TEST_F(FaultLangFileTest, WithoutAFaultEveryTargetGetsTheTable) {
   FileFaults exact;
   exact.fail_after_bytes = kNew.size();  // the limit is the whole file: no failure
   for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
-    FileCount w = write_failing(dict, target, exact);
+    FileReport w = write_failing(dict, target, exact);
     EXPECT_TRUE(w.ok) << target;
     EXPECT_EQ(w.count, 3) << target;
     EXPECT_EQ(dir.read(target), kNew) << target;
@@ -132,7 +132,7 @@ TEST_F(FaultLangFileTest, DeviceWrittenInPlaceReportsItsFailures) {
   for (const Fault& fault : every_step()) {
     if (fault.faults.fail_mode || fault.faults.fail_sync || fault.faults.fail_rename)
       continue;  // steps of a replacement only
-    FileCount w = write_failing(dict, null, fault.faults);
+    FileReport w = write_failing(dict, null, fault.faults);
     EXPECT_FALSE(w.ok) << fault.name;
     EXPECT_EQ(w.count, 0) << fault.name;
   }
@@ -206,7 +206,7 @@ TEST_F(FaultLangFileTest, FileWithOtherLinksIsWrittenInPlace) {
   // A failed write in place is reported as any other.
   for (const Fault& fault : every_step()) {
     if (fault.faults.fail_mode || fault.faults.fail_rename) continue;  // replacing only
-    FileCount w = write_failing(dict, "keep.lng", fault.faults);
+    FileReport w = write_failing(dict, "keep.lng", fault.faults);
     EXPECT_FALSE(w.ok) << fault.name;
     EXPECT_EQ(w.count, 0) << fault.name;
   }
@@ -250,9 +250,9 @@ TEST_F(FaultLangFileTest, UnwritableDirectoryOrFile) {
   const ino_t inode = status_of("locked/own.lng").st_ino;
 
   const int status = as_unprivileged([&] {
-    FileCount own = write_plainly(dict, "locked/own.lng");
-    FileCount theirs = write_plainly(dict, "open/theirs.lng");
-    FileCount fresh = write_plainly(dict, "locked/new.lng");
+    FileReport own = write_plainly(dict, "locked/own.lng");
+    FileReport theirs = write_plainly(dict, "open/theirs.lng");
+    FileReport fresh = write_plainly(dict, "locked/new.lng");
     return (own.ok && own.count == 3 ? 0 : 1) |
            (!theirs.ok && theirs.count == 0 ? 0 : 2) |
            (!fresh.ok && fresh.count == 0 ? 0 : 4);
@@ -320,17 +320,17 @@ TEST_F(FaultLangFileTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
 // another file: "keep.lng" here.
 TEST_F(FaultLangFileTest, NameWithANulByteNamesNoFile) {
   const std::string name("keep.lng\0.bak", 13);
-  FileCount w = write_plainly(dict, name);
+  FileReport w = write_plainly(dict, name);
   EXPECT_FALSE(w.ok);
   EXPECT_EQ(w.count, 0);
   EXPECT_EQ(dir.read("keep.lng"), kOld);
 
   Dictionary loaded;
   loaded.append("old", "pair");
-  FileCount r = read_dict(posix_file_system(), loaded, name);
+  FileReport r = load_language_file(posix_file_system(), loaded, name);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.count, 0);
-  EXPECT_EQ(loaded.wcount(), 0);
+  EXPECT_EQ(loaded.size(), 0);
 }
 
 }  // namespace

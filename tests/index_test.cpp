@@ -28,13 +28,13 @@ void check_word(const Dictionary& dict, const std::string& word) {
     for (bool english : {true, false}) {
       const int slot =
           dict.slots(word, letter_case).slot_plus1[english ? kEngColumn : kGalColumn] - 1;
-      ASSERT_EQ(slot, oracle::slot(dict.voc(), english, word, letter_case))
+      ASSERT_EQ(slot, oracle::slot(dict.pairs(), english, word, letter_case))
           << "word '" << word << "' fold " << fold << (english ? " eng" : " gal");
     }
     for (Mode mode : kModes) {
       std::string got;
       append_word(got, dict, word, mode, letter_case);
-      ASSERT_EQ(got, oracle::word(dict.voc(), word, mode, letter_case) + " ")
+      ASSERT_EQ(got, oracle::word(dict.pairs(), word, mode, letter_case) + " ")
           << "word '" << word << "' mode " << direction(mode).label << " fold " << fold;
     }
   }
@@ -51,9 +51,9 @@ TEST(IndexTest, MatchesTheScanThroughAppendsAndClears) {
       if (rng.below(16) == 0) check_word(dict, rng.text(kAlphabet, 4));
     }
     for (int i = 0; i < 200; ++i) check_word(dict, rng.text(kAlphabet, 4));
-    for (const vocent& p : dict.voc()) {
-      check_word(dict, std::string(p.eng));
-      check_word(dict, std::string(p.gal));
+    for (const Pair& p : dict.pairs()) {
+      check_word(dict, std::string(p.english));
+      check_word(dict, std::string(p.galactic));
     }
     dict.clear();
     check_word(dict, "a");
@@ -92,7 +92,7 @@ TEST(TranslationTableTest, AnswersAsTheLookupDoes) {
       dict.append(key(), rng.below(3) ? gal : std::string(rng.below(40), 'g'));
     }
     std::vector<std::string> words;
-    for (const vocent& p : dict.voc()) words.emplace_back(p.eng);
+    for (const Pair& p : dict.pairs()) words.emplace_back(p.english);
     for (int i = 0; i < 400; ++i) words.push_back(key());
     for (Case letter_case : kCases) {
       for (Mode mode : kModes) {
@@ -106,7 +106,7 @@ TEST(TranslationTableTest, AnswersAsTheLookupDoes) {
           std::uint64_t prefix = load_prefix8(at, w.size());
           if (letter_case == Case::fold) prefix = fold8(prefix);
           const TranslationTable::Entry* e = table.find(at, w.size(), prefix);
-          const std::string want = oracle::word(dict.voc(), w, mode, letter_case) + " ";
+          const std::string want = oracle::word(dict.pairs(), w, mode, letter_case) + " ";
           if (e) {
             ASSERT_EQ(std::string(table.text(*e)), want)
                 << w << " mode " << direction(mode).label;

@@ -19,7 +19,7 @@ using test::InScratchDir;
 
 std::vector<std::pair<std::string, std::string>> pairs_of(const Dictionary& dict) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const vocent& p : dict.voc()) out.emplace_back(p.eng, p.gal);
+  for (const Pair& p : dict.pairs()) out.emplace_back(p.english, p.galactic);
   return out;
 }
 
@@ -27,7 +27,7 @@ TEST(ParsePairTest, LooksOnlyAtTheFirstFourQuotes) {
   struct Case {
     std::string line;
     bool ok;
-    std::string eng, gal;
+    std::string english, galactic;
   };
   const std::vector<Case> cases = {
       {R"("sun", "tor")", true, "sun", "tor"},
@@ -45,8 +45,8 @@ TEST(ParsePairTest, LooksOnlyAtTheFirstFourQuotes) {
     auto pair = parse_pair(c.line);
     ASSERT_EQ(pair.has_value(), c.ok) << c.line;
     if (!c.ok) continue;
-    EXPECT_EQ(pair->eng, c.eng) << c.line;
-    EXPECT_EQ(pair->gal, c.gal) << c.line;
+    EXPECT_EQ(pair->english, c.english) << c.line;
+    EXPECT_EQ(pair->galactic, c.galactic) << c.line;
   }
 }
 
@@ -70,7 +70,7 @@ TEST_F(LangFileTest, ReadsPairsInOrderSkippingLinesWithoutFourQuotes) {
             "\"moon\",\"vel\" trailing \"words\"\n"
             "\"big sun\", \"\"\n"
             "\"sun\", \"zor\"");  // a last line without a line feed counts
-  FileCount r = read_dict(posix_file_system(), dict, "a.lng");
+  FileReport r = load_language_file(posix_file_system(), dict, "a.lng");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.count, 4);
   using P = std::pair<std::string, std::string>;
@@ -81,18 +81,18 @@ TEST_F(LangFileTest, ReadsPairsInOrderSkippingLinesWithoutFourQuotes) {
 
 TEST_F(LangFileTest, CtrlZEndsTheFileAndNulIsAWordByte) {
   dir.write("a.lng", std::string("\"a\0b\", \"x\"\n\"c\", \"d\"\x1a\"e\", \"f\"\n", 30));
-  EXPECT_EQ(read_dict(posix_file_system(), dict, "a.lng").count, 2);
-  EXPECT_EQ(dict.voc()[0].eng, std::string("a\0b", 3));
-  EXPECT_EQ(dict.voc()[1].gal, "d");
+  EXPECT_EQ(load_language_file(posix_file_system(), dict, "a.lng").count, 2);
+  EXPECT_EQ(dict.pairs()[0].english, std::string("a\0b", 3));
+  EXPECT_EQ(dict.pairs()[1].galactic, "d");
 }
 
 TEST_F(LangFileTest, EmptyFileLoadsNothing) {
   dir.write("empty.lng", "");
   dict.append("old", "pair");
-  FileCount r = read_dict(posix_file_system(), dict, "empty.lng");
+  FileReport r = load_language_file(posix_file_system(), dict, "empty.lng");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.count, 0);
-  EXPECT_EQ(dict.wcount(), 0);
+  EXPECT_EQ(dict.size(), 0);
 }
 
 TEST_F(LangFileTest, UnreadableFilesEmptyTheTable) {
@@ -101,10 +101,10 @@ TEST_F(LangFileTest, UnreadableFilesEmptyTheTable) {
        std::vector<std::string>{"missing.lng", "adir", "", std::string(5000, 'n')}) {
     dict.clear();
     dict.append("old", "pair");
-    FileCount r = read_dict(posix_file_system(), dict, name);
+    FileReport r = load_language_file(posix_file_system(), dict, name);
     EXPECT_FALSE(r.ok) << name.substr(0, 20);
     EXPECT_EQ(r.count, 0);
-    EXPECT_EQ(dict.wcount(), 0);
+    EXPECT_EQ(dict.size(), 0);
   }
 }
 
@@ -126,22 +126,22 @@ TEST_F(LangFileTest, LoadStopsAtTheCapAndTellsWhetherAPairWasLeft) {
   };
   for (const Case& c : cases) {
     dir.write("big.lng", full + c.rest);
-    FileCount r = read_dict(posix_file_system(), dict, "big.lng");
+    FileReport r = load_language_file(posix_file_system(), dict, "big.lng");
     EXPECT_TRUE(r.ok) << c.name;
     EXPECT_EQ(r.count, Dictionary::kMaxPairs) << c.name;
     EXPECT_EQ(r.truncated, c.truncated) << c.name;
-    EXPECT_EQ(dict.voc().back().eng, "e7999") << c.name;
+    EXPECT_EQ(dict.pairs().back().english, "e7999") << c.name;
   }
   dir.write("small.lng", "\"a\", \"b\"\n");
-  EXPECT_FALSE(read_dict(posix_file_system(), dict, "small.lng").truncated);
+  EXPECT_FALSE(load_language_file(posix_file_system(), dict, "small.lng").truncated);
 }
 
 TEST_F(LangFileTest, SecondLoadReplacesTheFirst) {
   dir.write("a.lng", "\"a\", \"1\"\n\"b\", \"2\"\n");
   dir.write("b.lng", "\"c\", \"3\"\n");
-  read_dict(posix_file_system(), dict, "a.lng");
-  EXPECT_EQ(read_dict(posix_file_system(), dict, "b.lng").count, 1);
-  EXPECT_EQ(dict.voc()[0].eng, "c");
+  load_language_file(posix_file_system(), dict, "a.lng");
+  EXPECT_EQ(load_language_file(posix_file_system(), dict, "b.lng").count, 1);
+  EXPECT_EQ(dict.pairs()[0].english, "c");
 }
 
 TEST_F(LangFileTest, WriteThenReadGivesTheSamePairs) {
@@ -152,16 +152,16 @@ TEST_F(LangFileTest, WriteThenReadGivesTheSamePairs) {
   dict.append(huge, huge + "g");
   dict.append(std::string("n\0l", 3), "\x80\xff");
   dict.append("sun", "vel");
-  FileCount w = write_dict(posix_file_system(), dict, "out.lng");
+  FileReport w = write_language_file(posix_file_system(), dict, "out.lng");
   EXPECT_TRUE(w.ok);
   EXPECT_EQ(w.count, 6);
   Dictionary back;
-  EXPECT_EQ(read_dict(posix_file_system(), back, "out.lng").count, 6);
+  EXPECT_EQ(load_language_file(posix_file_system(), back, "out.lng").count, 6);
   EXPECT_EQ(pairs_of(back), pairs_of(dict));
 }
 
 TEST_F(LangFileTest, EmptyTableWritesEmptyFile) {
-  FileCount w = write_dict(posix_file_system(), dict, "none.lng");
+  FileReport w = write_language_file(posix_file_system(), dict, "none.lng");
   EXPECT_TRUE(w.ok);
   EXPECT_EQ(w.count, 0);
   EXPECT_TRUE(dir.exists("none.lng"));
@@ -172,7 +172,7 @@ TEST_F(LangFileTest, ReplaceKeepsModeAndLeavesNoTemporaryFile) {
   dir.write("keep.lng", "old\n");
   ::chmod("keep.lng", 0640);
   dict.append("a", "b");
-  EXPECT_EQ(write_dict(posix_file_system(), dict, "keep.lng").count, 1);
+  EXPECT_EQ(write_language_file(posix_file_system(), dict, "keep.lng").count, 1);
   EXPECT_EQ(dir.read("keep.lng"), "\"a\", \"b\"\n");
   struct stat st;
   ASSERT_EQ(::stat("keep.lng", &st), 0);
@@ -183,7 +183,7 @@ TEST_F(LangFileTest, ReplaceKeepsModeAndLeavesNoTemporaryFile) {
 TEST_F(LangFileTest, NewFileGetsTheCreationMode) {
   mode_t old = ::umask(022);
   dict.append("a", "b");
-  write_dict(posix_file_system(), dict, "new.lng");
+  write_language_file(posix_file_system(), dict, "new.lng");
   ::umask(old);
   struct stat st;
   ASSERT_EQ(::stat("new.lng", &st), 0);
@@ -196,7 +196,7 @@ TEST_F(LangFileTest, FailedWritesReportZero) {
   for (const std::string name :
        {"", "adir", "no/such/dir.lng", "../../../../../../../../../../../dev/full",
         "/dev/full", "/no/such/dir.lng"}) {
-    FileCount w = write_dict(posix_file_system(), dict, name);
+    FileReport w = write_language_file(posix_file_system(), dict, name);
     EXPECT_FALSE(w.ok) << name;
     EXPECT_EQ(w.count, 0) << name;
   }
@@ -220,32 +220,32 @@ TEST(LanguagePathTest, AbsoluteNamesStandOthersAreInTheCurrentDirectory) {
 TEST_F(LangFileTest, AbsoluteNameReadsAndWritesTheFileItNames) {
   const std::string name = std::filesystem::current_path().string() + "/abs.lng";
   dict.append("a", "b");
-  FileCount w = write_dict(posix_file_system(), dict, name);
+  FileReport w = write_language_file(posix_file_system(), dict, name);
   EXPECT_TRUE(w.ok);
   EXPECT_EQ(w.count, 1);
   EXPECT_EQ(dir.read("abs.lng"), "\"a\", \"b\"\n");
   EXPECT_EQ(dir.list(), std::vector<std::string>{"abs.lng"});
   Dictionary back;
-  FileCount r = read_dict(posix_file_system(), back, name);
+  FileReport r = load_language_file(posix_file_system(), back, name);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.count, 1);
-  EXPECT_EQ(back.voc()[0].gal, "b");
+  EXPECT_EQ(back.pairs()[0].galactic, "b");
 }
 
 TEST_F(LangFileTest, NonRegularTargetIsWrittenInPlace) {
   dir.write("real.lng", "");
   ASSERT_EQ(::symlink("real.lng", "link.lng"), 0);
   dict.append("a", "b");
-  EXPECT_EQ(write_dict(posix_file_system(), dict, "link.lng").count, 1);
+  EXPECT_EQ(write_language_file(posix_file_system(), dict, "link.lng").count, 1);
   struct stat st;
   ASSERT_EQ(::lstat("link.lng", &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(dir.read("real.lng"), "\"a\", \"b\"\n");
-  EXPECT_EQ(
-      write_dict(posix_file_system(), dict, "../../../../../../../../../../../dev/null")
-          .count,
-      1);
-  EXPECT_EQ(write_dict(posix_file_system(), dict, "/dev/null").count, 1);
+  EXPECT_EQ(write_language_file(posix_file_system(), dict,
+                                "../../../../../../../../../../../dev/null")
+                .count,
+            1);
+  EXPECT_EQ(write_language_file(posix_file_system(), dict, "/dev/null").count, 1);
 }
 
 }  // namespace

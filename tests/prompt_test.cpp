@@ -81,7 +81,8 @@ Outcome play(const test::ScratchDir& dir, std::streambuf& in) {
   std::istream input(&in);
   std::ostringstream out;
   Dictionary dict;
-  const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+  const FileReport loaded =
+      load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
   InteractiveSession session;
   session.scratch_file = dir.file("temp.lng");
   int status = interactive(session, dict, loaded, input, out);
@@ -282,7 +283,8 @@ TEST(PromptTest, ScratchFileClaimedBySessionAliveIsLeftAlone) {
   dir.write("kez.lng", kLng);
   auto add = [&](InteractiveSession& session, const std::string& line) {
     Dictionary dict;
-    const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+    const FileReport loaded =
+        load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
     session.scratch_file = dir.file("temp.lng");
     std::istringstream in(line);
     std::ostringstream out;

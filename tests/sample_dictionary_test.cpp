@@ -26,18 +26,19 @@ TEST(SampleDictionaryTest, LoadsEveryLineWithNoWordTwice) {
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(
       std::filesystem::path(KEZ_SAMPLE_DICTIONARY).parent_path());
-  FileCount r = read_dict(posix_file_system(), dict, "kez.lng");
+  FileReport r = load_language_file(posix_file_system(), dict, "kez.lng");
   std::filesystem::current_path(previous);
   ASSERT_TRUE(r.ok);
   EXPECT_GE(r.count, 500);
   EXPECT_EQ(r.count, lines) << "a line was skipped";
 
   std::set<std::string> eng, gal;
-  for (const vocent& p : dict.voc()) {
+  for (const Pair& p : dict.pairs()) {
     std::string folded;
-    for (char c : p.eng) folded.push_back(static_cast<char>(std::tolower(c)));
-    EXPECT_TRUE(eng.insert(folded).second) << "English twice: " << p.eng;
-    EXPECT_TRUE(gal.insert(std::string(p.gal)).second) << "galactic twice: " << p.gal;
+    for (char c : p.english) folded.push_back(static_cast<char>(std::tolower(c)));
+    EXPECT_TRUE(eng.insert(folded).second) << "English twice: " << p.english;
+    EXPECT_TRUE(gal.insert(std::string(p.galactic)).second)
+        << "galactic twice: " << p.galactic;
   }
   for (const std::string& g : gal)
     EXPECT_EQ(eng.count(g), 0u) << "galactic is English: " << g;

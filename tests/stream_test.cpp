@@ -41,8 +41,9 @@ class StreamTest : public ::testing::Test {
     std::ostringstream out, errors;
     CommandLineRun run;
     Dictionary dict;
-    status = cmdline(args, run, dict, read_dict(posix_file_system(), dict, kDefaultFile),
-                     in, out, errors);
+    status = cmdline(args, run, dict,
+                     load_language_file(posix_file_system(), dict, kDefaultFile), in, out,
+                     errors);
     err = errors.str();
     std::string text = out.str();
     std::string head = kSep + default_dictionary_text(2) + kSep;
@@ -186,7 +187,7 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
   dir.write("in", text);
 
   Dictionary dict;
-  read_dict(posix_file_system(), dict, "kez.lng");
+  load_language_file(posix_file_system(), dict, "kez.lng");
   for (Case letter_case : oracle::kCases) {
     for (Mode mode : oracle::kModes) {
       std::vector<std::string> args = {"-q", letter_case == Case::respect ? "+c" : "-c"};
@@ -196,9 +197,10 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       std::ostringstream out, err;
       CommandLineRun run;
       Dictionary run_dict;
-      cmdline(args, run, run_dict, read_dict(posix_file_system(), run_dict, kDefaultFile),
-              in, out, err);
-      ASSERT_EQ(dir.read("out"), oracle::stream(dict.voc(), text, mode, letter_case))
+      cmdline(args, run, run_dict,
+              load_language_file(posix_file_system(), run_dict, kDefaultFile), in, out,
+              err);
+      ASSERT_EQ(dir.read("out"), oracle::stream(dict.pairs(), text, mode, letter_case))
           << "mode " << direction(mode).label << " fold " << (letter_case == Case::fold);
     }
   }

@@ -55,7 +55,7 @@ TEST(StreamTranslatorTest, AnyPiecesGiveThePlainTranslation) {
                                      {"sun", std::string(40, 's')},
                                      {"nothing", ""}};
   Dictionary dict;
-  for (const oracle::Pair& p : pairs) dict.append(p.eng, p.gal);
+  for (const oracle::Pair& p : pairs) dict.append(p.english, p.galactic);
   oracle::Rng rng(11);
   std::vector<std::string> texts = {"",
                                     "\n",
@@ -68,8 +68,9 @@ TEST(StreamTranslatorTest, AnyPiecesGiveThePlainTranslation) {
     std::string t;
     while (t.size() < 3000) {
       const std::size_t pick = rng.below(6);
-      t += pick < pairs.size() ? (rng.below(2) ? pairs[pick].eng : pairs[pick].gal)
-                               : rng.text("aZ \r\n.,'", 12);
+      t += pick < pairs.size()
+               ? (rng.below(2) ? pairs[pick].english : pairs[pick].galactic)
+               : rng.text("aZ \r\n.,'", 12);
       t += rng.text(" \n\r", 2);
     }
     texts.push_back(t);

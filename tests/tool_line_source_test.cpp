@@ -43,7 +43,8 @@ class ScriptedSource : public LineSource {
 /// file in `dir`; returns what it printed.
 std::string session_over(const test::ScratchDir& dir, LineSource& lines) {
   Dictionary dict;
-  const FileCount loaded = read_dict(posix_file_system(), dict, dir.file("kez.lng"));
+  const FileReport loaded =
+      load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
   InteractiveSession session;
   session.scratch_file = dir.file("temp.lng");
   std::ostringstream out;

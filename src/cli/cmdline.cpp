@@ -26,7 +26,7 @@ namespace {
 
 /// "-f langfile": replaces the dictionary with the pairs of the file.
 void load(OptionContext& s, const std::string& name) {
-  const FileCount loaded = read_dict(s.run.files, s.dict, name);
+  const FileReport loaded = load_language_file(s.run.files, s.dict, name);
   if (!loaded.ok) s.status = 1;
   s.out << "\n--read " << loaded.count << " words from " << name << " ----------\n";
   if (loaded.truncated) {
@@ -104,7 +104,7 @@ std::span<const CommandLineOption> command_line_options() {
 }
 
 int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
-            const FileCount& default_load, std::istream& in, std::ostream& out,
+            const FileReport& default_load, std::istream& in, std::ostream& out,
             std::ostream& err) {
   StreamEnds ends(in, out, err);
   OptionContext context{run, dict, ends, out};

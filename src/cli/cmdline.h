@@ -58,7 +58,7 @@ std::span<const CommandLineOption> command_line_options();
 /// translation to `out` cut short marks `out` (`lost_output`). All the
 /// references are used during the call only.
 int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
-            const FileCount& default_load, std::istream& in, std::ostream& out,
+            const FileReport& default_load, std::istream& in, std::ostream& out,
             std::ostream& err);
 
 }  // namespace kez

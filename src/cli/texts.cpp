@@ -64,13 +64,13 @@ std::string dictionary_full_text(std::string_view name) {
   return report_text(Severity::kWarning, what);
 }
 
-std::string default_load_text(const FileCount& loaded) {
+std::string default_load_text(const FileReport& loaded) {
   std::string text = default_dictionary_text(loaded.count);
   if (loaded.truncated) text += dictionary_full_text(kDefaultFile);
   return text;
 }
 
-bool default_load_failed(const FileCount& loaded) {
+bool default_load_failed(const FileReport& loaded) {
   return loaded.out_of_memory || loaded.truncated;
 }
 

@@ -25,11 +25,11 @@ std::string dictionary_full_text(std::string_view name);
 /// What a front end prints first about the load `loaded` of the default
 /// dictionary: its `default_dictionary_text`, and the `dictionary_full_text`
 /// when the load was cut short.
-std::string default_load_text(const FileCount& loaded);
+std::string default_load_text(const FileReport& loaded);
 /// True when the load `loaded` of the default dictionary makes the run fail:
 /// memory ran out, or the table filled before the file ended. A missing
 /// default dictionary is no failure.
-bool default_load_failed(const FileCount& loaded);
+bool default_load_failed(const FileReport& loaded);
 
 /// How grave a report of a front end is: the word it begins with.
 enum class Severity {

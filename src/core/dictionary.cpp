@@ -32,8 +32,8 @@ std::string_view Dictionary::store(std::string_view text) {
 
 bool Dictionary::append(std::string_view eng, std::string_view gal) {
   if (full()) return false;
-  voc_.push_back(vocent{store(eng), store(gal)});
-  const int slot = wcount() - 1;
+  pairs_.push_back(Pair{store(eng), store(gal)});
+  const int slot = size() - 1;
   for (bool fold : {false, true}) {
     if (built_[fold]) index_slot(index_[fold], fold, slot);
   }
@@ -41,7 +41,7 @@ bool Dictionary::append(std::string_view eng, std::string_view gal) {
 }
 
 void Dictionary::clear() {
-  voc_.clear();
+  pairs_.clear();
   blocks_.clear();
   free_ = nullptr;
   left_ = 0;
@@ -51,23 +51,23 @@ void Dictionary::clear() {
 void Dictionary::index_slot(WordIndex& index, bool fold, int slot) const {
   if (index.needs_growth(2)) {
     // Rebuilding in slot order keeps the lowest slot of every key.
-    index.reset(4 * voc_.size());
+    index.reset(4 * pairs_.size());
     for (int s = 0; s < slot; ++s) insert_pair(index, fold, s);
   }
   insert_pair(index, fold, slot);
 }
 
 void Dictionary::insert_pair(WordIndex& index, bool fold, int slot) const {
-  const vocent& p = voc_[static_cast<std::size_t>(slot)];
-  index.insert(p.eng, kEngColumn, slot, fold, text_of());
-  index.insert(p.gal, kGalColumn, slot, fold, text_of());
+  const Pair& p = pairs_[static_cast<std::size_t>(slot)];
+  index.insert(p.english, kEngColumn, slot, fold, text_of());
+  index.insert(p.galactic, kGalColumn, slot, fold, text_of());
 }
 
 const WordIndex& Dictionary::index_for(bool fold) const {
   if (!built_[fold]) {
     WordIndex& index = index_[fold];
-    index.reset(2 * voc_.size());
-    for (int slot = 0; slot < wcount(); ++slot) insert_pair(index, fold, slot);
+    index.reset(2 * pairs_.size());
+    for (int slot = 0; slot < size(); ++slot) insert_pair(index, fold, slot);
     built_[fold] = true;
   }
   return index_[fold];
@@ -79,10 +79,10 @@ WordIndex::Entry Dictionary::slots(std::string_view word, Case letter_case) cons
   if (!built_[fold] && scans_ < kScansBeforeIndex) {
     ++scans_;
     auto same = [&](std::string_view text) { return same_text(text, word, letter_case); };
-    for (std::size_t slot = voc_.size(); slot-- > 0;) {
-      if (same(voc_[slot].eng))
+    for (std::size_t slot = pairs_.size(); slot-- > 0;) {
+      if (same(pairs_[slot].english))
         found.slot_plus1[kEngColumn] = static_cast<std::uint16_t>(slot + 1);
-      if (same(voc_[slot].gal))
+      if (same(pairs_[slot].galactic))
         found.slot_plus1[kGalColumn] = static_cast<std::uint16_t>(slot + 1);
     }
     return found;

@@ -15,14 +15,14 @@ namespace kez {
 /// One word pair. Either text may be empty or hold spaces; neither holds a
 /// double quote or a line feed when it comes from a language file. The texts
 /// belong to the table and stay valid until it is emptied.
-struct vocent {
-  std::string_view eng;  ///< the English text
-  std::string_view gal;  ///< the galactic text
+struct Pair {
+  std::string_view english;   ///< the English text
+  std::string_view galactic;  ///< the galactic text
 };
 
 /// The text of `pair` in `column`.
-inline std::string_view text_in(const vocent& pair, Column column) {
-  return column == kEngColumn ? pair.eng : pair.gal;
+inline std::string_view text_in(const Pair& pair, Column column) {
+  return column == kEngColumn ? pair.english : pair.galactic;
 }
 
 /// The ordered table of word pairs that every lookup consults. Pairs keep
@@ -38,11 +38,11 @@ class Dictionary {
   Dictionary& operator=(Dictionary&&) = default;
 
   /// The pairs in use, slot 0 first.
-  const std::vector<vocent>& voc() const { return voc_; }
+  const std::vector<Pair>& pairs() const { return pairs_; }
   /// The number of pairs in use.
-  int wcount() const { return static_cast<int>(voc_.size()); }
+  int size() const { return static_cast<int>(pairs_.size()); }
   /// True when the table holds `kMaxPairs` pairs.
-  bool full() const { return wcount() >= kMaxPairs; }
+  bool full() const { return size() >= kMaxPairs; }
 
   /// Stores copies of two texts as a pair in the next slot. Returns false,
   /// storing nothing, when full.
@@ -50,25 +50,21 @@ class Dictionary {
   /// Releases every pair.
   void clear();
   /// Makes room for `pairs` pairs in all, to spare regrowth during a load.
-  void reserve(int pairs) { voc_.reserve(static_cast<std::size_t>(pairs)); }
+  void reserve(int pairs) { pairs_.reserve(static_cast<std::size_t>(pairs)); }
 
   /// The lowest slot, plus one, whose text in each column is `word` under
   /// `letter_case`, in `slot_plus1` (0: none is).
   WordIndex::Entry slots(std::string_view word, Case letter_case) const;
 
-  /// The name most recently given to a load, as the caller passed it.
-  const std::string& curfile() const { return curfile_; }
-  void set_curfile(std::string name) { curfile_ = std::move(name); }
-
  private:
   /// Gives the index the stored text of a slot in a column.
   struct TextOf {
-    const std::vector<vocent>* voc;
+    const std::vector<Pair>* voc;
     std::string_view operator()(Column c, int slot) const {
       return text_in((*voc)[static_cast<std::size_t>(slot)], c);
     }
   };
-  TextOf text_of() const { return TextOf{&voc_}; }
+  TextOf text_of() const { return TextOf{&pairs_}; }
   /// Copies `text` into the table's own storage.
   std::string_view store(std::string_view text);
   /// The index under one comparison, built on first use.
@@ -78,7 +74,7 @@ class Dictionary {
   /// Enters both texts of `slot` in an index with room for them.
   void insert_pair(WordIndex& index, bool fold, int slot) const;
 
-  std::vector<vocent> voc_;
+  std::vector<Pair> pairs_;
   std::vector<std::unique_ptr<char[]>> blocks_;  // text storage; blocks never move
   char* free_ = nullptr;
   std::size_t left_ = 0;
@@ -87,7 +83,6 @@ class Dictionary {
   mutable WordIndex index_[2];
   mutable bool built_[2] = {false, false};
   mutable int scans_ = 0;
-  std::string curfile_;
 };
 
 }  // namespace kez

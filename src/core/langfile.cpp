@@ -13,11 +13,11 @@ namespace {
 
 /// Passes the pieces of the line that stores `pair`, in order, to `put`.
 template <class Put>
-void for_each_piece(const vocent& pair, Put put) {
+void for_each_piece(const Pair& pair, Put put) {
   put("\"");
-  put(pair.eng);
+  put(pair.english);
   put("\", \"");
-  put(pair.gal);
+  put(pair.galactic);
   put("\"\n");
 }
 
@@ -52,7 +52,7 @@ class ReadFileBuffer final : public std::streambuf {
 };
 
 /// Loads the pairs of the open file `file` into the emptied table `dict`.
-FileCount read_pairs(Dictionary& dict, ReadFile& file) {
+FileReport read_pairs(Dictionary& dict, ReadFile& file) {
   ReadFileBuffer buffer(file);
   LineReader reader(buffer);
   dict.reserve(Dictionary::kMaxPairs);  // address space only, until used
@@ -63,38 +63,38 @@ FileCount read_pairs(Dictionary& dict, ReadFile& file) {
       if (dict.full())
         truncated = true;
       else
-        dict.append(pair->eng, pair->gal);
+        dict.append(pair->english, pair->galactic);
     }
   }
   if (reader.error()) {
     dict.clear();
     return {};
   }
-  return {dict.wcount(), true, truncated};
+  return {dict.size(), true, truncated};
 }
 
 }  // namespace
 
-std::optional<vocent> parse_pair(std::string_view line) {
+std::optional<Pair> parse_pair(std::string_view line) {
   std::size_t q[4];
   int found = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"') {
       q[found] = i;
       if (++found == 4) {
-        return vocent{line.substr(q[0] + 1, q[1] - q[0] - 1),
-                      line.substr(q[2] + 1, q[3] - q[2] - 1)};
+        return Pair{line.substr(q[0] + 1, q[1] - q[0] - 1),
+                    line.substr(q[2] + 1, q[3] - q[2] - 1)};
       }
     }
   }
   return std::nullopt;
 }
 
-void append_pair(std::string& out, const vocent& pair) {
+void append_pair(std::string& out, const Pair& pair) {
   for_each_piece(pair, [&](std::string_view piece) { out.append(piece); });
 }
 
-std::string format_pair(const vocent& pair) {
+std::string format_pair(const Pair& pair) {
   std::string line;
   append_pair(line, pair);
   return line;
@@ -107,7 +107,7 @@ std::string language_path(std::string_view name) {
   return path;
 }
 
-FileCount read_dict(FileSystem& fs, Dictionary& dict, std::string_view name) {
+FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view name) {
   try {
     dict.clear();
     if (!nameable(name)) return {};
@@ -121,11 +121,12 @@ FileCount read_dict(FileSystem& fs, Dictionary& dict, std::string_view name) {
   }
 }
 
-FileCount write_dict(FileSystem& fs, const Dictionary& dict, std::string_view name) {
+FileReport write_language_file(FileSystem& fs, const Dictionary& dict,
+                               std::string_view name) {
   if (!nameable(name)) return {};
   try {
     const Status written = replace_file(fs, language_path(name), [&](FileSink& sink) {
-      for (const vocent& pair : dict.voc()) {
+      for (const Pair& pair : dict.pairs()) {
         for_each_piece(pair, [&](std::string_view piece) { sink.put(piece); });
       }
     });
@@ -133,7 +134,7 @@ FileCount write_dict(FileSystem& fs, const Dictionary& dict, std::string_view na
   } catch (const std::bad_alloc&) {
     return {.out_of_memory = true};
   }
-  return {dict.wcount(), true};
+  return {dict.size(), true};
 }
 
 }  // namespace kez

@@ -14,11 +14,11 @@ namespace kez {
 /// The language file both front ends load at start.
 inline constexpr std::string_view kDefaultFile = "kez.lng";
 /// The scratch file the interactive add command rewrites after every addition.
-inline constexpr std::string_view kTempFile = "temp.lng";
+inline constexpr std::string_view kScratchFile = "temp.lng";
 
 /// The outcome of a load or a write: the count to show, and whether the file
 /// could be opened, read (or written) and closed.
-struct FileCount {
+struct FileReport {
   int count = 0;
   bool ok = false;
   /// True when the table filled up (`Dictionary::kMaxPairs` pairs) and the
@@ -33,12 +33,12 @@ struct FileCount {
 /// double quote, and the text between its third and fourth, as views into
 /// `line`. Everything else on the line is ignored. Empty when the line holds
 /// fewer than four quotes.
-std::optional<vocent> parse_pair(std::string_view line);
+std::optional<Pair> parse_pair(std::string_view line);
 
 /// The line that stores `pair` in a language file, line feed included.
-std::string format_pair(const vocent& pair);
+std::string format_pair(const Pair& pair);
 /// Appends that line to `out`.
-void append_pair(std::string& out, const vocent& pair);
+void append_pair(std::string& out, const Pair& pair);
 
 /// The path a language-file name is opened by, for reading and writing: a
 /// name that begins with "/" as it stands, any other name in the current
@@ -53,7 +53,7 @@ std::string language_path(std::string_view name);
 /// file that cannot be opened or read, a name holding a NUL byte, and a file
 /// that memory cannot hold (a line too long to keep) leave the table empty:
 /// count 0, not ok.
-FileCount read_dict(FileSystem& fs, Dictionary& dict, std::string_view name);
+FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view name);
 
 /// Writes every pair of the table, in order, to the language file that
 /// `name` names (see `language_path`) on `fs`, as `replace_file` writes a
@@ -66,6 +66,7 @@ FileCount read_dict(FileSystem& fs, Dictionary& dict, std::string_view name);
 /// through a buffer of bounded size, so the write costs little memory beyond
 /// the table. Returns the number of pairs written, or 0 (not ok) when any
 /// step failed, memory ran out, or the name holds a NUL byte.
-FileCount write_dict(FileSystem& fs, const Dictionary& dict, std::string_view name);
+FileReport write_language_file(FileSystem& fs, const Dictionary& dict,
+                               std::string_view name);
 
 }  // namespace kez

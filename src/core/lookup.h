@@ -24,7 +24,7 @@ inline Translation resolve(const Dictionary& dict, const WordIndex::Entry& slots
   for (Column column : direction(mode).searched) {
     if (const unsigned slot_plus1 = slots.slot_plus1[column])
       return {Translation::kFound,
-              text_in(dict.voc()[slot_plus1 - 1u], partner_of(column))};
+              text_in(dict.pairs()[slot_plus1 - 1u], partner_of(column))};
   }
   return {Translation::kMissed, word};
 }

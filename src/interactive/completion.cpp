@@ -116,8 +116,8 @@ Completion complete_word(std::string_view before, const Dictionary& dict,
   const std::string_view word = before.substr(start);
   if (word.empty()) return {};
   std::vector<std::string> candidates;
-  for (const vocent& pair : dict.voc()) {
-    for (std::string_view text : {pair.eng, pair.gal}) {
+  for (const Pair& pair : dict.pairs()) {
+    for (std::string_view text : {pair.english, pair.galactic}) {
       if (has_prefix(text, word, letter_case) && !has_separator(text)) {
         candidates.emplace_back(text);
       }

@@ -60,17 +60,17 @@ std::string add_pair(InteractiveSession& s, Dictionary& dict, std::string_view l
     return "\n" + indented(report_text(Severity::kOops, "+ requires a worda/wordb pair"));
   }
   if (!dict.append(words[0], words[1])) {
-    return "\n" + indented(report_text(Severity::kOops,
-                                       "dictionary is full (" +
-                                           std::to_string(dict.wcount()) + " words)"));
+    return "\n" + indented(report_text(
+                      Severity::kOops,
+                      "dictionary is full (" + std::to_string(dict.size()) + " words)"));
   }
   // Another running session in the scratch file's directory keeps that file.
   const bool saved = s.scratch_lock.acquire(directory_of(s.scratch_file)) &&
-                     write_dict(s.files, dict, s.scratch_file).ok;
+                     write_language_file(s.files, dict, s.scratch_file).ok;
   if (!saved) s.failed = true;
   std::string text = "\nadded ";
   text.append(words[0]).append("/").append(words[1]);
-  text.append(" - dictionary now has ").append(std::to_string(dict.wcount()));
+  text.append(" - dictionary now has ").append(std::to_string(dict.size()));
   text.append(" words\n\n");
   if (!saved) {
     text += indented(report_text(Severity::kWarning, s.scratch_file + " not written"));
@@ -114,10 +114,10 @@ std::string file_report(std::string_view verb, std::string_view name, int count,
 /// becomes the session's file name whatever the load gives.
 std::string load(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   std::string_view name = line.substr(1);
-  FileCount loaded;
+  FileReport loaded;
   try {
     s.file_name = name;
-    loaded = read_dict(s.files, dict, name);
+    loaded = load_language_file(s.files, dict, name);
   } catch (const std::bad_alloc&) {
     // No memory for the name: the load fails as one that ran out of memory.
     dict.clear();
@@ -135,7 +135,7 @@ std::string load(InteractiveSession& s, Dictionary& dict, std::string_view line)
 /// ">name": the name is the rest of the line, leading spaces and all.
 std::string write(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   std::string_view name = line.substr(1);
-  const FileCount written = write_dict(s.files, dict, name);
+  const FileReport written = write_language_file(s.files, dict, name);
   if (!written.ok) s.failed = true;
   return file_report("Writing", name, written.count, "written");
 }
@@ -197,13 +197,13 @@ std::span<const PromptCommand> prompt_commands() {
 }
 
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileCount& default_load, std::istream& in, std::ostream& out) {
+                const FileReport& default_load, std::istream& in, std::ostream& out) {
   PlainLineSource lines(in.rdbuf());
   return interactive(session, dict, default_load, lines, out);
 }
 
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileCount& default_load, LineSource& lines, std::ostream& out) {
+                const FileReport& default_load, LineSource& lines, std::ostream& out) {
   out << default_load_text(default_load);
   if (default_load_failed(default_load)) session.failed = true;
   for (std::string_view hint : kHints) out << hint;

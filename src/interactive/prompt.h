@@ -27,7 +27,7 @@ struct InteractiveSession {
   std::string file_name{kDefaultFile};
   /// The file that "+" saves the whole table to after each addition: a name
   /// that begins with "/" as it stands, any other in the current directory.
-  std::string scratch_file{kTempFile};
+  std::string scratch_file{kScratchFile};
   /// True while results are shown in the panel display ("*lcars").
   bool panel = false;
   /// True once the loop is to end before its next prompt.
@@ -78,10 +78,10 @@ std::span<const PromptCommand> prompt_commands();
 /// every read. Returns the exit status. All the references are used during
 /// the call only; `session` keeps the state the session ended with.
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileCount& default_load, std::istream& in, std::ostream& out);
+                const FileReport& default_load, std::istream& in, std::ostream& out);
 
 /// Runs interactive mode as above, with the lines taken from `lines`.
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileCount& default_load, LineSource& lines, std::ostream& out);
+                const FileReport& default_load, LineSource& lines, std::ostream& out);
 
 }  // namespace kez

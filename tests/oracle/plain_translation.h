@@ -28,8 +28,8 @@ inline bool is_separator(char c) {
 
 /// One pair of a plain table.
 struct Pair {
-  std::string eng;
-  std::string gal;
+  std::string english;
+  std::string galactic;
 };
 
 /// True when `a` equals `b`, byte for byte or, under `Case::fold`, with the
@@ -53,7 +53,7 @@ template <class Table>
 int slot(const Table& table, bool english, std::string_view word, Case letter_case) {
   int at = 0;
   for (const auto& p : table) {
-    if (equal(english ? std::string_view(p.eng) : std::string_view(p.gal), word,
+    if (equal(english ? std::string_view(p.english) : std::string_view(p.galactic), word,
               letter_case))
       return at;
     ++at;
@@ -71,7 +71,7 @@ std::string word(const Table& table, std::string_view w, Mode mode, Case letter_
     const int at = slot(table, column == kEngColumn, w, letter_case);
     if (at < 0) continue;
     const auto& p = table[static_cast<std::size_t>(at)];
-    return std::string(column == kEngColumn ? p.gal : p.eng);
+    return std::string(column == kEngColumn ? p.galactic : p.english);
   }
   return "[" + std::string(w) + "]";
 }

@@ -15,8 +15,8 @@ namespace {
 /// The length of the dictionary's longest text: no longer word can match.
 std::size_t longest_text(const Dictionary& dict) {
   std::size_t longest = 0;
-  for (const vocent& p : dict.voc())
-    longest = std::max({longest, p.eng.size(), p.gal.size()});
+  for (const Pair& p : dict.pairs())
+    longest = std::max({longest, p.english.size(), p.galactic.size()});
   return longest;
 }
 

@@ -62,12 +62,12 @@ void TranslationTable::insert(std::string_view key, std::string_view text) {
 
 void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case) {
   fold_ = letter_case == Case::fold;
-  const auto& voc = dict.voc();
+  const auto& voc = dict.pairs();
   std::size_t keys = 0;
   std::size_t bytes = kPadding;
-  for (const vocent& p : voc) {
+  for (const Pair& p : voc) {
     keys += 2;
-    bytes += 2 * (p.eng.size() + p.gal.size() + 1);
+    bytes += 2 * (p.english.size() + p.galactic.size() + 1);
   }
   usable_ = bytes < UINT32_MAX;
   entries_.clear();
@@ -85,7 +85,7 @@ void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case
   // order: the first text entered for a key is the answer a lookup would give.
   std::string text;
   for (Column column : direction(mode).searched) {
-    for (const vocent& p : voc) {
+    for (const Pair& p : voc) {
       const std::string_view key = text_in(p, column);
       if (!can_be_word(key)) continue;
       const std::string_view partner = text_in(p, partner_of(column));
