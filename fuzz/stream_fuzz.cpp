@@ -106,7 +106,7 @@ KEZ_FUZZ_TARGET(stream) {
   PieceBuf std_in(from_file ? std::string() : text, pieces_of, read_error && !from_file);
   std::istream input(&std_in);
   std::ostringstream output, errors;
-  StreamEnds ends(input, output, errors);
+  StreamEnds ends(posix_file_system(), input, output, errors);
   if (from_file) {
     RunDir::write("in.txt", text);
     ends.open_input("in.txt");

@@ -41,7 +41,7 @@ std::string translate(const Dictionary& dict, const std::string& text, std::size
   SlowBuf buf(text, piece);
   std::istream in(&buf);
   std::ostringstream out, err;
-  StreamEnds ends(in, out, err);
+  StreamEnds ends(posix_file_system(), in, out, err);
   ends.translate_stream(dict, mode, letter_case);
   EXPECT_FALSE(ends.failed());
   return out.str();

@@ -106,7 +106,7 @@ std::span<const CommandLineOption> command_line_options() {
 int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
             const FileReport& default_load, std::istream& in, std::ostream& out,
             std::ostream& err) {
-  StreamEnds ends(in, out, err);
+  StreamEnds ends(run.files, in, out, err);
   OptionContext context{run, dict, ends, out};
   out << kSeparatorLine << default_load_text(default_load);
   if (default_load_failed(default_load)) context.status = 1;

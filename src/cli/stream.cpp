@@ -1,53 +1,46 @@
 #include "cli/stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 
+#include "cli/fd_streambuf.h"
+#include "cli/texts.h"
 #include "core/engine/stream_translator.h"
 
 namespace kez {
 namespace {
 
-/// True when the stream buffer yields a first byte or an orderly end of
-/// file; false when reading fails at once (a directory, say).
-bool readable(std::streambuf& buf) {
-  try {
-    buf.sgetc();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+/// Bytes of an input file read when it is opened, to tell a file that can
+/// be read from one that only opens (a directory, say).
+constexpr std::size_t kProbeSize = 4096;
+
+/// The identity of a standard stream's file, when it is over a descriptor.
+std::optional<FileInfo> standard_file(std::streambuf* buf) {
+  int fd = -1;
+  if (auto* in = dynamic_cast<FdInBuf*>(buf)) fd = in->fd();
+  if (auto* out = dynamic_cast<FdOutBuf*>(buf)) fd = out->fd();
+  FileInfo info;
+  if (fd < 0 || !identify_descriptor(fd, info).ok()) return std::nullopt;
+  return info;
 }
 
-/// True when the descriptors `a` and `b` are open on one regular file: the
-/// same device and inode, so that two names linked to one file count.
-/// Devices, pipes and terminals never are.
-bool same_regular_file(int a, int b) {
-  struct stat sa, sb;
-  if (a < 0 || b < 0 || ::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  return S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+/// The identity of an open file, when it can be had.
+template <class File>
+std::optional<FileInfo> file_info(File& file) {
+  FileInfo info;
+  if (!file.info(info).ok()) return std::nullopt;
+  return info;
 }
 
-/// Empties the file open on `fd` when it is a regular file. Returns false
-/// when that fails.
-bool empty_regular_file(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  return !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) == 0;
-}
-
-/// The descriptor under a standard stream's buffer, or -1 when it has none.
-int descriptor_of(std::streambuf* buf) {
-  if (auto* in = dynamic_cast<FdInBuf*>(buf)) return in->fd();
-  if (auto* out = dynamic_cast<FdOutBuf*>(buf)) return out->fd();
-  return -1;
+/// True when `a` and `b` are one regular file: the same device and inode, so
+/// that two names linked to one file count. Devices, pipes and terminals
+/// never are.
+bool same_regular_file(const std::optional<FileInfo>& a,
+                       const std::optional<FileInfo>& b) {
+  return a && b && a->regular() && b->regular() && a->id == b->id;
 }
 
 /// The index of the word kept with a standard stream by `mark_lost_output`.
@@ -66,16 +59,22 @@ bool lost_output(std::ostream& out) {
   return !out || out.iword(lost_output_index()) != 0;
 }
 
-StreamEnds::StreamEnds(std::istream& std_in, std::ostream& std_out, std::ostream& std_err)
-    : stdout_(std_out), stdin_(*std_in.rdbuf()), stderr_(std_err) {}
+StreamEnds::StreamEnds(FileSystem& files, std::istream& std_in, std::ostream& std_out,
+                       std::ostream& std_err)
+    : files_(files), stdout_(std_out), stdin_(*std_in.rdbuf()), stderr_(std_err) {}
 
 StreamEnds::~StreamEnds() {
   finish();
 }
 
+void StreamEnds::write_output_file(std::string_view bytes) {
+  if (out_failed_ || bytes.empty()) return;
+  if (!outfile_->write(bytes).ok()) out_failed_ = true;
+}
+
 void StreamEnds::emit(std::string_view text) {
   if (outfile_) {
-    outfile_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    write_output_file(text);
   } else {
     stdout_.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
@@ -89,16 +88,18 @@ void StreamEnds::say_error(std::string_view text) {
 
 void StreamEnds::open_input(const std::string& name) {
   infile_.reset();
+  in_held_.clear();
   inname_ = name;
   in_missing_ = false;
   if (name == "-") return;
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    auto file = std::make_unique<FdInBuf>(fd, true, 4096);
-    if (readable(*file)) {
-      infile_ = std::move(file);
-      return;
-    }
+  std::unique_ptr<ReadFile> file;
+  std::string first(kProbeSize, '\0');
+  std::size_t got = 0;
+  if (files_.open_read(name, file).ok() && file->read(first, got).ok()) {
+    first.resize(got);
+    infile_ = std::move(file);
+    in_held_ = std::move(first);
+    return;
   }
   in_missing_ = true;
 }
@@ -106,42 +107,44 @@ void StreamEnds::open_input(const std::string& name) {
 void StreamEnds::open_output(const std::string& name) {
   if (name == "-") return;
   // Not emptied yet: it may turn out to be the input of the translation.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  std::unique_ptr<WriteFile> file;
+  const Status opened = files_.open_write(name, file, Create::if_missing);
   give_up_output();
-  if (fd >= 0) {
-    outfile_ = std::make_unique<FdOutBuf>(fd, true);
+  if (opened.ok()) {
+    outfile_ = std::move(file);
     outname_ = name;
+    out_failed_ = false;
     return;
   }
   failed_ = true;
-  stdout_ << "error - OUTPUT: " << name << " not opened\n";
+  stdout_ << output_error_text(name, "not opened");
 }
 
 bool StreamEnds::take_up() {
-  const int in_fd = infile_ ? infile_->fd() : descriptor_of(&stdin_);
+  const std::optional<FileInfo> input =
+      infile_ ? file_info(*infile_) : standard_file(&stdin_);
   std::string to_stdout;  // what standard output is to show first
   if (outfile_) {
-    if (same_regular_file(outfile_->fd(), in_fd)) {
-      to_stdout = "error - OUTPUT: " + outname_ + " is the input file\n";
-      outfile_->close();  // nothing was written to it
+    if (same_regular_file(file_info(*outfile_), input)) {
+      to_stdout = output_error_text(outname_, "is the input file");
+      (void)outfile_->close();  // nothing was written to it
       outfile_.reset();
       failed_ = true;
-    } else if (!empty_regular_file(outfile_->fd())) {
-      to_stdout = "error - OUTPUT: " + outname_ + " not opened\n";
-      outfile_->close();
+    } else if (!outfile_->empty().ok()) {
+      to_stdout = output_error_text(outname_, "not opened");
+      (void)outfile_->close();
       outfile_.reset();
       failed_ = true;
     }
   }
   std::string to_output;  // what the output is to show before the translation
   if (in_missing_) {
-    to_output = "error - INPUT: " + inname_ + " not opened\n";
+    to_output = input_error_text(inname_, "not opened");
     failed_ = true;
   }
-  if (!outfile_ && same_regular_file(descriptor_of(stdout_.rdbuf()), in_fd)) {
+  if (!outfile_ && same_regular_file(standard_file(stdout_.rdbuf()), input)) {
     // Standard output is the input: what it took would be read again.
-    say_error(to_stdout + to_output + "error - INPUT: " + inname_ +
-              " is the output file\n");
+    say_error(to_stdout + to_output + input_error_text(inname_, "is the output file"));
     failed_ = true;
     return false;
   }
@@ -152,12 +155,12 @@ bool StreamEnds::take_up() {
 
 void StreamEnds::give_up_output() {
   if (!outfile_) return;
-  bool ok = empty_regular_file(outfile_->fd());
-  ok = outfile_->close() && ok;
+  bool ok = outfile_->empty().ok();
+  ok = outfile_->close().ok() && ok;
   outfile_.reset();
   if (!ok) {
     failed_ = true;
-    stdout_ << "error - OUTPUT: " << outname_ << " not written\n";
+    stdout_ << output_error_text(outname_, "not written");
   }
 }
 
@@ -167,44 +170,59 @@ void StreamEnds::finish() {
 
 void StreamEnds::close_output() {
   if (!outfile_) return;
-  bool ok = outfile_->close() && !output_cut_;
+  bool ok = outfile_->close().ok() && !out_failed_ && !output_cut_;
   outfile_.reset();
   output_cut_ = false;
   if (!ok) {
     failed_ = true;
-    stdout_ << "error - OUTPUT: " << outname_ << " not written\n";
+    stdout_ << output_error_text(outname_, "not written");
+  }
+}
+
+std::size_t StreamEnds::read_input(std::span<char> room) {
+  try {
+    if (infile_) {
+      if (!in_held_.empty()) {
+        const std::size_t n = std::min(room.size(), in_held_.size());
+        std::memcpy(room.data(), in_held_.data(), n);
+        in_held_.erase(0, n);
+        return n;
+      }
+      std::size_t got = 0;
+      if (!infile_->read(room, got).ok()) {
+        read_failed_ = true;
+        return 0;
+      }
+      return got;
+    }
+    if (auto* fd = dynamic_cast<FdInBuf*>(&stdin_)) {
+      return fd->read_some(room.data(), room.size());  // straight from the descriptor
+    }
+    if (stdin_.sgetc() == std::streambuf::traits_type::eof()) return 0;
+    // Only what the buffer holds, so that a terminal or pipe never waits for
+    // more than it has.
+    std::streamsize want = std::max<std::streamsize>(stdin_.in_avail(), 1);
+    want = std::min(want, static_cast<std::streamsize>(room.size()));
+    return static_cast<std::size_t>(stdin_.sgetn(room.data(), want));
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    read_failed_ = true;
+    return 0;
   }
 }
 
 std::size_t StreamEnds::fill(std::span<char> room, TextDecoder& text) {
   if (input_ended_) return 0;
-  std::streambuf& src = infile_ ? static_cast<std::streambuf&>(*infile_) : stdin_;
-  std::size_t n = 0;
-  try {
-    if (auto* fd = dynamic_cast<FdInBuf*>(&src)) {
-      n = fd->read_some(room.data(), room.size());  // straight from the descriptor
-    } else if (src.sgetc() != std::streambuf::traits_type::eof()) {
-      // Only what the buffer holds, so that a terminal or pipe never waits
-      // for more than it has.
-      std::streamsize want = std::max<std::streamsize>(src.in_avail(), 1);
-      want = std::min(want, static_cast<std::streamsize>(room.size()));
-      n = static_cast<std::size_t>(src.sgetn(room.data(), want));
-    }
-  } catch (const std::exception&) {
-    read_failed_ = true;
-    n = 0;
-  }
+  std::size_t n = read_input(room);
   n = text.take({room.data(), n}).size();
   if (n == 0 || text.ended()) input_ended_ = true;
   return n;
 }
 
 void StreamEnds::sync_output() {
-  if (outfile_) {
-    outfile_->pubsync();
-  } else {
-    stdout_.flush();
-  }
+  // The output file is written as the engine hands its text on.
+  if (!outfile_) stdout_.flush();
 }
 
 void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) {
@@ -228,7 +246,7 @@ void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) 
     if (from_stdin) stdout_.flush();
     // Once the output takes nothing more, reading on would be in vain (and
     // endless on an endless input).
-    if (outfile_ ? outfile_->failed() : !stdout_) {
+    if (outfile_ ? out_failed_ : !stdout_) {
       engine.cut_short();
       break;
     }
@@ -259,6 +277,7 @@ void StreamEnds::translate_stream(const Dictionary& dict, Mode mode, Case letter
     }
   }
   infile_.reset();
+  in_held_.clear();
   inname_ = "-";
   in_missing_ = false;
   close_output();

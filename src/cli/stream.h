@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli/fd_streambuf.h"
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
 #include "core/direction.h"
 #include "core/engine/text_decoder.h"
+#include "platform/file_system.h"
 
 namespace kez {
 
@@ -22,17 +22,19 @@ namespace kez {
 /// `open_output` serves only the next `translate_stream`. Once standard input has
 /// ended, it stays ended: a later translation of it reads and writes nothing.
 ///
-/// Standard input and output over file descriptors (`FdInBuf`, `FdOutBuf`)
-/// are known by the files they are open on; other streams are never the
-/// same file as anything. Messages that must not reach standard output go to
-/// the error stream, each written whole and flushed, after standard output
-/// has been flushed.
+/// Named files are opened through a `FileSystem`. Standard input and output
+/// over file descriptors (`FdInBuf`, `FdOutBuf`) are known by the files they
+/// are open on; other streams are never the same file as anything. Messages
+/// that must not reach standard output go to the error stream, each written
+/// whole and flushed, after standard output has been flushed.
 ///
-/// The standard streams passed in must outlive this object; files opened
-/// here are closed when replaced or when a translation ends.
+/// The file system and the standard streams passed in must outlive this
+/// object; files opened here are closed when replaced or when a translation
+/// ends.
 class StreamEnds {
  public:
-  StreamEnds(std::istream& std_in, std::ostream& std_out, std::ostream& std_err);
+  StreamEnds(FileSystem& files, std::istream& std_in, std::ostream& std_out,
+             std::ostream& std_err);
   /// As `finish`.
   ~StreamEnds();
   StreamEnds(const StreamEnds&) = delete;
@@ -91,6 +93,11 @@ class StreamEnds {
   /// Reads the next piece of the input into `room`, cut at its end of text.
   /// Returns the number of bytes read; 0 at the end of the text.
   std::size_t fill(std::span<char> room, TextDecoder& text);
+  /// Reads the next bytes of the input into `room`, as they come; 0 at its
+  /// end or after a read error (then `read_failed_`).
+  std::size_t read_input(std::span<char> room);
+  /// Writes `bytes` to the output file; after a failed write, nothing more.
+  void write_output_file(std::string_view bytes);
   /// Makes the current output hand on what it holds.
   void sync_output();
   /// Closes the output file, if any, reporting a failed write; standard
@@ -103,15 +110,18 @@ class StreamEnds {
   /// Writes `text` on the error stream, after flushing standard output.
   void say_error(std::string_view text);
 
+  FileSystem& files_;
   std::ostream& stdout_;
   std::streambuf& stdin_;
   std::ostream& stderr_;
   bool stdin_ended_ = false;
-  std::unique_ptr<FdInBuf> infile_;    // the input file, when not standard input
-  std::string inname_ = "-";           // the input's name as given
-  bool in_missing_ = false;            // the named input could not be opened
-  std::unique_ptr<FdOutBuf> outfile_;  // the output file, when not standard output
+  std::unique_ptr<ReadFile> infile_;    // the input file, when not standard input
+  std::string in_held_;                 // its first bytes, read when it was opened
+  std::string inname_ = "-";            // the input's name as given
+  bool in_missing_ = false;             // the named input could not be opened
+  std::unique_ptr<WriteFile> outfile_;  // the output file, when not standard output
   std::string outname_;
+  bool out_failed_ = false;  // a write to the output file failed
   bool output_cut_ = false;  // the translation to the output file was cut short
   bool input_ended_ = false;
   bool read_failed_ = false;

@@ -91,10 +91,25 @@ std::string report_text(Severity severity, std::string_view what) {
   return text;
 }
 
-std::string output_error_text(std::string_view name, std::string_view problem) {
-  std::string what = "OUTPUT: ";
-  what.append(name).append(" ").append(problem);
+namespace {
+
+/// The error report that the end `end` ("INPUT", "OUTPUT") named `name`
+/// could not be used: "error - <end>: <name> <problem>\n".
+std::string end_error_text(std::string_view end, std::string_view name,
+                           std::string_view problem) {
+  std::string what(end);
+  what.append(": ").append(name).append(" ").append(problem);
   return report_text(Severity::kError, what);
+}
+
+}  // namespace
+
+std::string output_error_text(std::string_view name, std::string_view problem) {
+  return end_error_text("OUTPUT", name, problem);
+}
+
+std::string input_error_text(std::string_view name, std::string_view problem) {
+  return end_error_text("INPUT", name, problem);
 }
 
 }  // namespace kez

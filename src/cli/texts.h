@@ -44,5 +44,8 @@ std::string report_text(Severity severity, std::string_view what);
 /// The report that the output `name` could not be used:
 /// "error - OUTPUT: <name> <problem>\n".
 std::string output_error_text(std::string_view name, std::string_view problem);
+/// The report that the input `name` could not be used:
+/// "error - INPUT: <name> <problem>\n".
+std::string input_error_text(std::string_view name, std::string_view problem);
 
 }  // namespace kez

@@ -180,4 +180,8 @@ class FileSystem {
 /// (the signal handlers that remove it know one name).
 FileSystem& posix_file_system();
 
+/// What the open descriptor `fd` of this process is, into `info`: how the
+/// standard streams, which no name opens, are told apart from named files.
+Status identify_descriptor(int fd, FileInfo& info);
+
 }  // namespace kez

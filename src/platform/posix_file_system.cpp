@@ -349,4 +349,8 @@ FileSystem& posix_file_system() {
   return fs;
 }
 
+Status identify_descriptor(int fd, FileInfo& info) {
+  return describe(fd, info);
+}
+
 }  // namespace kez
