@@ -10,7 +10,7 @@
 #include "core/langfile.h"
 #include "core/translate.h"
 #include "oracle/plain_translation.h"
-#include "scratch_dir.h"
+#include "platform/memory_file_system.h"
 
 namespace kez {
 namespace {
@@ -39,10 +39,10 @@ class StreamTest : public ::testing::Test {
   std::string run_with(std::vector<std::string> args, std::istream& in) {
     args.insert(args.begin(), {"-q", "-e"});
     std::ostringstream out, errors;
-    CommandLineRun run;
+    CommandLineRun run{.files = dir.fs};
     Dictionary dict;
     status = cmdline(args, run, dict,
-                     load_language_file(posix_file_system(), dict, kDefaultFile), in, out,
+                     load_language_file(dir.fs, dict, kDefaultFile), in, out,
                      errors);
     err = errors.str();
     std::string text = out.str();
@@ -53,7 +53,13 @@ class StreamTest : public ::testing::Test {
     return text.substr(head.size(), text.size() - head.size() - kSep.size());
   }
 
-  test::InScratchDir dir;
+  /// The files of the runs, in memory.
+  struct Files {
+    MemoryFileSystem fs;
+    void write(const std::string& name, const std::string& content) { fs.put(name, content); }
+    std::string read(const std::string& name) const { return fs.get(name).value_or(""); }
+    bool exists(const std::string& name) const { return fs.get(name).has_value(); }
+  } dir;
   int status = -1;
   std::string err;
 };
@@ -187,7 +193,7 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
   dir.write("in", text);
 
   Dictionary dict;
-  load_language_file(posix_file_system(), dict, "kez.lng");
+  load_language_file(dir.fs, dict, "kez.lng");
   for (Case letter_case : oracle::kCases) {
     for (Mode mode : oracle::kModes) {
       std::vector<std::string> args = {"-q", letter_case == Case::respect ? "+c" : "-c"};
@@ -195,10 +201,10 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       args.insert(args.end(), {"-o", "out", "-i", "in"});
       std::istringstream in;
       std::ostringstream out, err;
-      CommandLineRun run;
+      CommandLineRun run{.files = dir.fs};
       Dictionary run_dict;
       cmdline(args, run, run_dict,
-              load_language_file(posix_file_system(), run_dict, kDefaultFile), in, out,
+              load_language_file(dir.fs, run_dict, kDefaultFile), in, out,
               err);
       ASSERT_EQ(dir.read("out"), oracle::stream(dict.pairs(), text, mode, letter_case))
           << "mode " << direction(mode).label << " fold " << (letter_case == Case::fold);
