@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/texts.h"
 #include "core/langfile.h"
-#include "scratch_dir.h"
+#include "memory_dir.h"
 
 namespace kez {
 namespace {
@@ -24,15 +23,14 @@ class CmdlineTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("kez.lng", kLng); }
 
-  /// Runs the command line with the default dictionary loaded from the
-  /// scratch directory's "kez.lng"; returns the output.
+  /// Runs the command line with the default dictionary loaded from
+  /// `default_file` in memory; returns the output.
   std::string run(std::vector<std::string> args) {
     std::istringstream in;
     std::ostringstream out, err;
-    CommandLineRun run;
+    CommandLineRun run{.files = dir.fs};
     Dictionary dict;
-    const FileReport loaded =
-        load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
+    const FileReport loaded = load_language_file(dir.fs, dict, dir.file(default_file));
     status = cmdline(args, run, dict, loaded, in, out, err);
     EXPECT_EQ(err.str(), "");
     return out.str();
@@ -40,7 +38,9 @@ class CmdlineTest : public ::testing::Test {
 
   static std::string head(int count = 3) { return kSep + default_dictionary_text(count); }
 
-  test::ScratchDir dir;
+  test::MemoryDir dir;
+  /// The file the runs load as their default dictionary.
+  std::string default_file = "kez.lng";
   int status = -1;
 };
 
@@ -104,7 +104,7 @@ TEST_F(CmdlineTest, OptionWithoutItsValue) {
 }
 
 TEST_F(CmdlineTest, MissingDefaultDictionaryIsNoError) {
-  std::remove(dir.file("kez.lng").c_str());
+  default_file = "missing.lng";
   EXPECT_EQ(run({"-q", "hello"}), head(0) + "[hello] " + kSep);
   EXPECT_EQ(status, 0);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -14,7 +13,7 @@
 #include "cli/texts.h"
 #include "core/langfile.h"
 #include "interactive/panel.h"
-#include "scratch_dir.h"
+#include "memory_dir.h"
 
 namespace kez {
 namespace {
@@ -77,19 +76,18 @@ struct Outcome {
 
 /// Runs a whole session over `in`, with the default dictionary loaded from
 /// `dir`'s "kez.lng" and the scratch file in `dir`.
-Outcome play(const test::ScratchDir& dir, std::streambuf& in) {
+Outcome play(test::MemoryDir& dir, std::streambuf& in) {
   std::istream input(&in);
   std::ostringstream out;
   Dictionary dict;
-  const FileReport loaded =
-      load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
-  InteractiveSession session;
+  const FileReport loaded = load_language_file(dir.fs, dict, dir.file("kez.lng"));
+  InteractiveSession session{.files = dir.fs};
   session.scratch_file = dir.file("temp.lng");
   int status = interactive(session, dict, loaded, input, out);
   return {out.str(), status};
 }
 
-Outcome play(const test::ScratchDir& dir, const std::string& text) {
+Outcome play(test::MemoryDir& dir, const std::string& text) {
   std::stringbuf in(text);
   return play(dir, in);
 }
@@ -105,15 +103,15 @@ struct Script {
 };
 
 /// A directory with the default dictionary, "other.lng" and "adir".
-void prepare(const test::ScratchDir& dir) {
+void prepare(test::MemoryDir& dir) {
   dir.write("kez.lng", kLng);
   dir.write("other.lng", "\"moon\", \"lun\"\n");
-  std::filesystem::create_directory(dir.file("adir"));
+  dir.make_directory("adir");
 }
 
 /// Plays `s` in `dir`, made ready by `prepare`, and checks what it printed
 /// and left.
-void check_in(const test::ScratchDir& dir, const Script& s) {
+void check_in(test::MemoryDir& dir, const Script& s) {
   Outcome run = play(dir, s.input);
   EXPECT_EQ(run.out, intro(2) + s.body) << s.name;
   EXPECT_EQ(run.status, s.status) << s.name;
@@ -128,7 +126,7 @@ void check_in(const test::ScratchDir& dir, const Script& s) {
 
 /// Plays `s` in a fresh directory made ready by `prepare`.
 void check(const Script& s) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   prepare(dir);
   check_in(dir, s);
 }
@@ -193,7 +191,7 @@ TEST(PromptTest, AddAppendsThePairAndSavesTheWholeTable) {
 // Names beginning with "/" are used as they stand: these sessions name
 // files in their own directory, wherever the test runs.
 TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   prepare(dir);
   const std::string d = dir.path() + "/";
   check_in(dir, {"load and write",
@@ -209,7 +207,7 @@ TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
                      at_end(),
                  {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
                  1});  // two writes failed
-  test::ScratchDir other;
+  test::MemoryDir other;
   prepare(other);
   const std::string o = other.path() + "/";
   check_in(other, {"a failed load is no failure, an empty table written is none",
@@ -219,7 +217,7 @@ TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
 }
 
 TEST(PromptTest, PanelShowsOnlyTranslationsAndTheCaseToggle) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   prepare(dir);
   const std::string other = dir.file("other.lng");
   check_in(
@@ -279,19 +277,18 @@ TEST(PromptTest, LongLineIsReadWhole) {
 // A session claims its scratch file's directory at its first addition and
 // keeps the claim while it lives: another session there saves nothing.
 TEST(PromptTest, ScratchFileClaimedBySessionAliveIsLeftAlone) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   dir.write("kez.lng", kLng);
   auto add = [&](InteractiveSession& session, const std::string& line) {
     Dictionary dict;
-    const FileReport loaded =
-        load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
+    const FileReport loaded = load_language_file(dir.fs, dict, dir.file("kez.lng"));
     session.scratch_file = dir.file("temp.lng");
     std::istringstream in(line);
     std::ostringstream out;
     const int status = interactive(session, dict, loaded, in, out);
     return std::pair{out.str(), status};
   };
-  InteractiveSession first, second;
+  InteractiveSession first{.files = dir.fs}, second{.files = dir.fs};
   EXPECT_EQ(add(first, "+sun tor\n"),
             std::pair(intro(2) + replies({added("sun/tor", 3)}) + at_end(), 0));
   EXPECT_EQ(add(second, "+moon lun\n"),
@@ -312,7 +309,7 @@ std::string numbered_pairs(int pairs) {
 }
 
 TEST(PromptTest, AddToAFullDictionaryChangesNothing) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   dir.write("kez.lng", numbered_pairs(Dictionary::kMaxPairs - 1));
   Outcome run =
       play(dir, "+sun tor\n>" + dir.file("before.lng") + "\n+moon lun\nmoon sun\n");
@@ -329,22 +326,22 @@ TEST(PromptTest, AddToAFullDictionaryChangesNothing) {
 }
 
 TEST(PromptTest, UnwritableScratchFileIsReportedAfterTheAddition) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   dir.write("kez.lng", kLng);
-  std::filesystem::create_directory(dir.file("temp.lng"));
+  dir.make_directory("temp.lng");
   Outcome run = play(dir, "+sun tor\nsun\n");
   EXPECT_EQ(run.out, intro(2) +
                          replies({added("sun/tor", 3) + "\twarning - " +
                                       dir.file("temp.lng") + " not written\n\n",
                                   plain("tor ")}) +
                          at_end());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("temp.lng")));
+  EXPECT_TRUE(dir.is_directory("temp.lng"));
   EXPECT_EQ(run.status, 1);
 }
 
 TEST(PromptTest, LoadThatFillsTheTableSaysTheRestWasNotRead) {
   const std::string full = "warning - dictionary is full (8000 words): the rest of ";
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   // Lines that hold no pair after the 8000th are no loss.
   const std::string exact = numbered_pairs(Dictionary::kMaxPairs) + "\n\"x\n\r\n";
   dir.write("exact.lng", exact);
@@ -372,7 +369,7 @@ TEST(PromptTest, LoadThatFillsTheTableSaysTheRestWasNotRead) {
 }
 
 TEST(PromptTest, MissingDefaultDictionaryLeavesItEmpty) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   Outcome run = play(dir, "hello\n");
   EXPECT_EQ(run.out, intro(0) + replies({plain("[hello] ")}) + at_end());
   EXPECT_EQ(run.status, 0);
@@ -397,7 +394,7 @@ class FailingBuf : public std::streambuf {
 };
 
 TEST(PromptTest, ReadErrorEndsTheSessionLikeEndOfInput) {
-  test::ScratchDir dir;
+  test::MemoryDir dir;
   dir.write("kez.lng", kLng);
   FailingBuf lines("hello\n=\n");
   Outcome run = play(dir, lines);

@@ -9,8 +9,8 @@
 #include "cli/texts.h"
 #include "core/langfile.h"
 #include "core/translate.h"
+#include "memory_dir.h"
 #include "oracle/plain_translation.h"
-#include "platform/memory_file_system.h"
 
 namespace kez {
 namespace {
@@ -41,9 +41,8 @@ class StreamTest : public ::testing::Test {
     std::ostringstream out, errors;
     CommandLineRun run{.files = dir.fs};
     Dictionary dict;
-    status = cmdline(args, run, dict,
-                     load_language_file(dir.fs, dict, kDefaultFile), in, out,
-                     errors);
+    status = cmdline(args, run, dict, load_language_file(dir.fs, dict, kDefaultFile), in,
+                     out, errors);
     err = errors.str();
     std::string text = out.str();
     std::string head = kSep + default_dictionary_text(2) + kSep;
@@ -53,13 +52,7 @@ class StreamTest : public ::testing::Test {
     return text.substr(head.size(), text.size() - head.size() - kSep.size());
   }
 
-  /// The files of the runs, in memory.
-  struct Files {
-    MemoryFileSystem fs;
-    void write(const std::string& name, const std::string& content) { fs.put(name, content); }
-    std::string read(const std::string& name) const { return fs.get(name).value_or(""); }
-    bool exists(const std::string& name) const { return fs.get(name).has_value(); }
-  } dir;
+  test::MemoryDir dir;
   int status = -1;
   std::string err;
 };
@@ -203,9 +196,8 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       std::ostringstream out, err;
       CommandLineRun run{.files = dir.fs};
       Dictionary run_dict;
-      cmdline(args, run, run_dict,
-              load_language_file(dir.fs, run_dict, kDefaultFile), in, out,
-              err);
+      cmdline(args, run, run_dict, load_language_file(dir.fs, run_dict, kDefaultFile), in,
+              out, err);
       ASSERT_EQ(dir.read("out"), oracle::stream(dict.pairs(), text, mode, letter_case))
           << "mode " << direction(mode).label << " fold " << (letter_case == Case::fold);
     }
