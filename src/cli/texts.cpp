@@ -22,10 +22,19 @@ std::string_view usage_text() {
 
 std::string_view option_help_text() {
   static const std::string text = [] {
+    // The directions' options, as "-[e|g|a]".
+    std::string directions = "-[";
+    for (const Direction& d : kDirections) {
+      if (&d != &kDirections.front()) directions += '|';
+      directions += d.option.substr(1);
+    }
+    directions += ']';
     std::string t =
         "command line options:\n"
         "\n"
-        "  kez  (-f langfile ) (-o outputfile) (-i inputfile) (-[e|g|a]) text\n"
+        "  kez  (-f langfile ) (-o outputfile) (-i inputfile) (" +
+        directions +
+        ") text\n"
         "\n"
         "  -f langfile  switch to langfile \n"
         "  -o filename  prints output to filename (- for stdout) (must come before -i)\n"
