@@ -40,7 +40,7 @@ void check_word(const Dictionary& dict, const std::string& word) {
   }
 }
 
-TEST(IndexTest, MatchesTheScanThroughAppendsAndClears) {
+TEST(WordIndexTest, MatchesTheScanThroughAppendsAndClears) {
   Rng rng(20261222);
   for (int round = 0; round < 20; ++round) {
     Dictionary dict;
@@ -62,7 +62,7 @@ TEST(IndexTest, MatchesTheScanThroughAppendsAndClears) {
   }
 }
 
-TEST(IndexTest, LongTextsAndEveryByte) {
+TEST(WordIndexTest, LongTextsAndEveryByte) {
   Dictionary dict;
   std::string all;
   for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));

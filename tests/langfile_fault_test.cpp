@@ -69,7 +69,7 @@ mode_t mode_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-class FaultLangFileTest : public ::testing::Test {
+class LangFileFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dict.append("sun", "tor");
@@ -97,7 +97,7 @@ class FaultLangFileTest : public ::testing::Test {
   Dictionary dict;
 };
 
-TEST_F(FaultLangFileTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
+TEST_F(LangFileFaultTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
   const std::vector<std::string> before = state();
   for (const Fault& fault : every_step()) {
     for (const char* target : {"keep.lng", "new.lng", "link.lng", "sub/new.lng"}) {
@@ -109,7 +109,7 @@ TEST_F(FaultLangFileTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
   }
 }
 
-TEST_F(FaultLangFileTest, WithoutAFaultEveryTargetGetsTheTable) {
+TEST_F(LangFileFaultTest, WithoutAFaultEveryTargetGetsTheTable) {
   FileFaults exact;
   exact.fail_after_bytes = kNew.size();  // the limit is the whole file: no failure
   for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
@@ -127,7 +127,7 @@ TEST_F(FaultLangFileTest, WithoutAFaultEveryTargetGetsTheTable) {
             (std::vector<std::string>{"keep.lng", "link.lng", "new.lng", "sub"}));
 }
 
-TEST_F(FaultLangFileTest, DeviceWrittenInPlaceReportsItsFailures) {
+TEST_F(LangFileFaultTest, DeviceWrittenInPlaceReportsItsFailures) {
   const std::string null = "../../../../../../../../../../../../dev/null";
   for (const Fault& fault : every_step()) {
     if (fault.faults.fail_mode || fault.faults.fail_sync || fault.faults.fail_rename)
@@ -154,7 +154,7 @@ int wait_for(pid_t pid) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-TEST_F(FaultLangFileTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
+TEST_F(LangFileFaultTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const uid_t user = 1234;
   const gid_t group = 5678;
@@ -186,7 +186,7 @@ TEST_F(FaultLangFileTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
   }
 }
 
-TEST_F(FaultLangFileTest, FileWithOtherLinksIsWrittenInPlace) {
+TEST_F(LangFileFaultTest, FileWithOtherLinksIsWrittenInPlace) {
   dir.write("keep.lng", kOld + kOld + kOld + kOld);  // longer than the new text
   ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
   const ino_t inode = status_of("keep.lng").st_ino;
@@ -230,7 +230,7 @@ int as_unprivileged(Body body) {
   return wait_for(pid);
 }
 
-TEST_F(FaultLangFileTest, UnwritableDirectoryOrFile) {
+TEST_F(LangFileFaultTest, UnwritableDirectoryOrFile) {
   const bool root = ::geteuid() == 0;
   const uid_t uid = root ? 65534 : ::geteuid();
   const gid_t gid = root ? 65534 : ::getegid();
@@ -272,7 +272,7 @@ TEST_F(FaultLangFileTest, UnwritableDirectoryOrFile) {
   EXPECT_EQ(left, (std::vector<std::string>{"locked/own.lng", "open/theirs.lng"}));
 }
 
-TEST_F(FaultLangFileTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess) {
+TEST_F(LangFileFaultTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess) {
   const std::vector<std::string> before = state();
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
@@ -293,7 +293,7 @@ TEST_F(FaultLangFileTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess
 
 extern "C" void count_signal(int) {}
 
-TEST_F(FaultLangFileTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
+TEST_F(LangFileFaultTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::signal(SIGHUP, SIG_IGN);  // as under nohup
@@ -318,7 +318,7 @@ TEST_F(FaultLangFileTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
 
 // The system would take a NUL byte for the end of the name, and so open
 // another file: "keep.lng" here.
-TEST_F(FaultLangFileTest, NameWithANulByteNamesNoFile) {
+TEST_F(LangFileFaultTest, NameWithANulByteNamesNoFile) {
   const std::string name("keep.lng\0.bak", 13);
   FileReport w = write_plainly(dict, name);
   EXPECT_FALSE(w.ok);

@@ -49,7 +49,7 @@ std::string translate(const Dictionary& dict, const std::string& text, std::size
 
 // Each piece of a word that goes on must not cost the length of the word so
 // far: an 8 MB word in 64-byte pieces is read in a moment, not in minutes.
-TEST(FaultStreamTest, LongWordInSmallPieces) {
+TEST(StreamFaultTest, LongWordInSmallPieces) {
   Dictionary dict;
   const std::string word(8u << 20, 'q');
   dict.append(word, "found");
@@ -58,7 +58,7 @@ TEST(FaultStreamTest, LongWordInSmallPieces) {
 
 // The fast path copies 16 bytes of a finished text kept in its entry; the
 // last entry of the table must allow that as much as any other.
-TEST(FaultStreamTest, EveryEntryOfTheTableGivesItsText) {
+TEST(StreamFaultTest, EveryEntryOfTheTableGivesItsText) {
   for (int pairs = 1; pairs <= 64; ++pairs) {
     Dictionary dict;
     std::string text, want;

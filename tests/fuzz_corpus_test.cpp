@@ -33,9 +33,9 @@ void PrintTo(const Target& target, std::ostream* os) {
   *os << target.name;
 }
 
-class CorpusTest : public ::testing::TestWithParam<Target> {};
+class FuzzCorpusTest : public ::testing::TestWithParam<Target> {};
 
-TEST_P(CorpusTest, EveryInputKeepsTheProperties) {
+TEST_P(FuzzCorpusTest, EveryInputKeepsTheProperties) {
   const std::filesystem::path dir =
       std::filesystem::path(KEZ_FUZZ_CORPUS) / GetParam().name;
   std::vector<std::filesystem::path> inputs;
@@ -52,7 +52,7 @@ TEST_P(CorpusTest, EveryInputKeepsTheProperties) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CorpusTest,
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                          ::testing::Values(Target{"langfile", fuzz::run_langfile},
                                            Target{"lookup", fuzz::run_lookup},
                                            Target{"stream", fuzz::run_stream},

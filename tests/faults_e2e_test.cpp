@@ -35,7 +35,7 @@ std::vector<std::string> replies(const std::string& out) {
   return parts;
 }
 
-class FaultE2eTest : public ::testing::Test {
+class FaultsE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.write("kez.lng", kLng);
@@ -51,7 +51,7 @@ class FaultE2eTest : public ::testing::Test {
   ScratchDir dir;
 };
 
-TEST_F(FaultE2eTest, LanguageFileTargetsThatCannotBeWritten) {
+TEST_F(FaultsE2eTest, LanguageFileTargetsThatCannotBeWritten) {
   struct Case {
     std::string name;
     std::string reply;
@@ -74,7 +74,7 @@ TEST_F(FaultE2eTest, LanguageFileTargetsThatCannotBeWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("adir")));
 }
 
-TEST_F(FaultE2eTest, ScratchFileThatIsADirectory) {
+TEST_F(FaultsE2eTest, ScratchFileThatIsADirectory) {
   ::mkdir(dir.file("temp.lng").c_str(), 0755);
   Result r = session("+sun tor\nsun\n");
   const std::vector<std::string> got = replies(r.out);
@@ -87,7 +87,7 @@ TEST_F(FaultE2eTest, ScratchFileThatIsADirectory) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(FaultE2eTest, TwoSessionsInOneDirectoryDoNotShareTheScratchFile) {
+TEST_F(FaultsE2eTest, TwoSessionsInOneDirectoryDoNotShareTheScratchFile) {
   const std::string refused = "\twarning - temp.lng not written\n\n";
   auto added = [](const std::string& pair, int count) {
     return "\nadded " + pair + " - dictionary now has " + std::to_string(count) +
@@ -121,7 +121,7 @@ TEST_F(FaultE2eTest, TwoSessionsInOneDirectoryDoNotShareTheScratchFile) {
             (std::vector<std::string>{"adir", "b.lng", "in", "kez.lng", "temp.lng"}));
 }
 
-TEST_F(FaultE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {
+TEST_F(FaultsE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
   // 300 MB of NUL bytes (a sparse file), then two ordinary lines.
   const std::size_t huge = 300u << 20;
@@ -162,7 +162,7 @@ class QuickWriter {
   std::thread thread_;
 };
 
-TEST_F(FaultE2eTest, InputsThatCannotBeReadOrEndAtOnce) {
+TEST_F(FaultsE2eTest, InputsThatCannotBeReadOrEndAtOnce) {
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
   struct Case {
     const char* name;
@@ -219,7 +219,7 @@ TEST_F(FaultE2eTest, InputsThatCannotBeReadOrEndAtOnce) {
   }
 }
 
-TEST_F(FaultE2eTest, OutputFilesThatCannotBeOpened) {
+TEST_F(FaultsE2eTest, OutputFilesThatCannotBeOpened) {
   for (const std::string name : {"adir", "no/such/out"}) {
     Result r = run_kez(dir.path(), {"-q", "-o", name, "-i", "in"});
     EXPECT_EQ(r.out,
@@ -229,7 +229,7 @@ TEST_F(FaultE2eTest, OutputFilesThatCannotBeOpened) {
   }
 }
 
-TEST_F(FaultE2eTest, StandardOutputThatIsFull) {
+TEST_F(FaultsE2eTest, StandardOutputThatIsFull) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -312,7 +312,7 @@ Cut run_cut_short(const std::string& dir, const std::vector<std::string>& args,
   return cut;
 }
 
-TEST_F(FaultE2eTest, StandardOutputPipeClosedEarly) {
+TEST_F(FaultsE2eTest, StandardOutputPipeClosedEarly) {
   std::string big;
   while (big.size() < (4u << 20)) big += "hello friend\n";
   dir.write("big", big);

@@ -28,7 +28,7 @@ std::size_t count(const std::string& text, const std::string& needle) {
   return n;
 }
 
-class SizesTest : public ::testing::Test {
+class SizesE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("kez.lng", kLng); }
 
@@ -59,7 +59,7 @@ class SizesTest : public ::testing::Test {
   ScratchDir dir;
 };
 
-TEST_F(SizesTest, MegabyteLineAndWordOnEveryRoadIn) {
+TEST_F(SizesE2eTest, MegabyteLineAndWordOnEveryRoadIn) {
   std::string line, line_out;
   while (line.size() < 1'000'000) {
     line += "hello friend ";
@@ -97,7 +97,7 @@ TEST_F(SizesTest, MegabyteLineAndWordOnEveryRoadIn) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(SizesTest, FullDictionaryTakesNoMorePairs) {
+TEST_F(SizesE2eTest, FullDictionaryTakesNoMorePairs) {
   std::string lng;
   for (int i = 0; i < 8001; ++i)
     lng += "\"e" + std::to_string(i) + "\", \"g" + std::to_string(i) + "\"\n";
@@ -118,7 +118,7 @@ TEST_F(SizesTest, FullDictionaryTakesNoMorePairs) {
 
 // The memory limits below are on the address space of the whole process.
 
-TEST_F(SizesTest, LanguageFileTooBigForMemoryLoadsNothing) {
+TEST_F(SizesE2eTest, LanguageFileTooBigForMemoryLoadsNothing) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
   // One line of 400 MB, with a pair at its end, under a limit of 200 MB.
   const std::size_t size = 400u << 20;
@@ -149,7 +149,7 @@ TEST_F(SizesTest, LanguageFileTooBigForMemoryLoadsNothing) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(SizesTest, WriteCostsLittleMoreThanTheDictionary) {
+TEST_F(SizesE2eTest, WriteCostsLittleMoreThanTheDictionary) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
   // 128 pairs of 512 KB: a table of 64 MB, under a limit of 150 MB, which a
   // copy of the whole file (64 MB, and more while it grows) would pass.
@@ -174,7 +174,7 @@ TEST_F(SizesTest, WriteCostsLittleMoreThanTheDictionary) {
   EXPECT_EQ(static_cast<std::size_t>(st.st_size), pairs * line);
 }
 
-TEST_F(SizesTest, SessionOfAHundredThousandCommands) {
+TEST_F(SizesE2eTest, SessionOfAHundredThousandCommands) {
   const std::vector<std::string> cycle = {"hello friend", "=",     "!",      "*case",
                                           "HELLO",        "*case", "*lcars", "zaka",
                                           "*lcars",       "?"};

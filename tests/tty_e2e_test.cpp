@@ -149,7 +149,7 @@ class Terminal {
 
 constexpr std::string_view kPrompt = "\n? ";
 
-TEST(TtyTest, EditingHistoryCompletionInterruptAndEnd) {
+TEST(TtyE2eTest, EditingHistoryCompletionInterruptAndEnd) {
   if (!KEZ_TEST_LINE_EDITOR) GTEST_SKIP() << "built without line editing";
   ScratchDir dir;
   dir.write("kez.lng",
