@@ -28,7 +28,7 @@ class CmdlineTest : public ::testing::Test {
   std::string run(std::vector<std::string> args) {
     std::istringstream in;
     std::ostringstream out, err;
-    CommandLineRun run{.files = dir.fs};
+    CommandLineRun run{dir.fs};
     Dictionary dict;
     const FileReport loaded = load_language_file(dir.fs, dict, dir.file(default_file));
     status = cmdline(args, run, dict, loaded, in, out, err);

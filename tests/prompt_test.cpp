@@ -81,7 +81,7 @@ Outcome play(test::MemoryDir& dir, std::streambuf& in) {
   std::ostringstream out;
   Dictionary dict;
   const FileReport loaded = load_language_file(dir.fs, dict, dir.file("kez.lng"));
-  InteractiveSession session{.files = dir.fs};
+  InteractiveSession session{dir.fs};
   session.scratch_file = dir.file("temp.lng");
   int status = interactive(session, dict, loaded, input, out);
   return {out.str(), status};
@@ -288,7 +288,7 @@ TEST(PromptTest, ScratchFileClaimedBySessionAliveIsLeftAlone) {
     const int status = interactive(session, dict, loaded, in, out);
     return std::pair{out.str(), status};
   };
-  InteractiveSession first{.files = dir.fs}, second{.files = dir.fs};
+  InteractiveSession first{dir.fs}, second{dir.fs};
   EXPECT_EQ(add(first, "+sun tor\n"),
             std::pair(intro(2) + replies({added("sun/tor", 3)}) + at_end(), 0));
   EXPECT_EQ(add(second, "+moon lun\n"),

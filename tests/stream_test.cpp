@@ -39,7 +39,7 @@ class StreamTest : public ::testing::Test {
   std::string run_with(std::vector<std::string> args, std::istream& in) {
     args.insert(args.begin(), {"-q", "-e"});
     std::ostringstream out, errors;
-    CommandLineRun run{.files = dir.fs};
+    CommandLineRun run{dir.fs};
     Dictionary dict;
     status = cmdline(args, run, dict, load_language_file(dir.fs, dict, kDefaultFile), in,
                      out, errors);
@@ -194,7 +194,7 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       args.insert(args.end(), {"-o", "out", "-i", "in"});
       std::istringstream in;
       std::ostringstream out, err;
-      CommandLineRun run{.files = dir.fs};
+      CommandLineRun run{dir.fs};
       Dictionary run_dict;
       cmdline(args, run, run_dict, load_language_file(dir.fs, run_dict, kDefaultFile), in,
               out, err);

@@ -19,8 +19,12 @@ inline constexpr std::string_view kSeparatorLine = "\n------------\n";
 
 /// What a command-line run keeps while it takes its arguments.
 struct CommandLineRun {
-  /// Where "-f" reads language files; it must outlive the run.
-  FileSystem& files = posix_file_system();
+  /// A run at its start, reading language files on `files`, which must
+  /// outlive it.
+  explicit CommandLineRun(FileSystem& files = posix_file_system()) : files(files) {}
+
+  /// Where "-f" reads language files.
+  FileSystem& files;
   /// Direction and letter case, as the options so far have set them.
   Settings settings;
   /// True once "-q" was given: the run ends without the closing banner.

@@ -18,8 +18,12 @@ namespace kez {
 
 /// What an interactive session keeps from line to line.
 struct InteractiveSession {
-  /// Where language files are read and written; it must outlive the session.
-  FileSystem& files = posix_file_system();
+  /// A session at its start, reading and writing language files on `files`,
+  /// which must outlive it.
+  explicit InteractiveSession(FileSystem& files = posix_file_system()) : files(files) {}
+
+  /// Where language files are read and written.
+  FileSystem& files;
   /// Direction and letter case, as the commands so far have set them.
   Settings settings;
   /// The language file most recently named to a load, as it was typed; the
