@@ -172,13 +172,14 @@ struct PlainClassifier {
 #define KEZ_HAVE_AVX2 1
 /// Finds separators and line feeds among 64 bytes with AVX2, by looking the
 /// two halves of every byte up in two 16-entry tables. Only for processors
-/// that have AVX2 (`__builtin_cpu_supports("avx2")`); a call of its own, so
-/// that the code around it needs no AVX2.
-struct Avx2Classifier {
+/// that have AVX2 (`__builtin_cpu_supports("avx2")`), and only inlined into
+/// code compiled for AVX2 (a function with `target("avx2")`), so that a loop
+/// around it pays no call per 64 bytes.
+struct Avx2InlineClassifier {
   /// As `PlainClassifier::classify64`.
-  __attribute__((target("avx2"), noinline)) static void classify64(const char* p,
-                                                                   std::uint64_t& sep,
-                                                                   std::uint64_t& nl) {
+  __attribute__((target("avx2"))) inline static void classify64(const char* p,
+                                                                std::uint64_t& sep,
+                                                                std::uint64_t& nl) {
     using classify_detail::kNibbles;
     const __m256i by_high = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.by_high.data())));
@@ -200,6 +201,17 @@ struct Avx2Classifier {
     }
     sep = ~(word_bits[0] | (word_bits[1] << 32));
     nl = newline_bits[0] | (newline_bits[1] << 32);
+  }
+};
+
+/// The same classifier as a call of its own, for code compiled without
+/// AVX2; only for processors that have it.
+struct Avx2Classifier {
+  /// As `PlainClassifier::classify64`.
+  __attribute__((target("avx2"), noinline)) static void classify64(const char* p,
+                                                                   std::uint64_t& sep,
+                                                                   std::uint64_t& nl) {
+    Avx2InlineClassifier::classify64(p, sep, nl);
   }
 };
 #endif

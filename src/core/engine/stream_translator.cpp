@@ -22,6 +22,23 @@ std::size_t longest_text(const Dictionary& dict) {
 
 }  // namespace
 
+struct StreamTranslator::Blocks {
+  template <bool Fold>
+  static void plain(StreamTranslator& t, const char* p, const char* end) {
+    t.translate_block<Fold, PlainClassifier>(p, end);
+  }
+#if defined(KEZ_HAVE_AVX2)
+  // The loop, inlined whole, is compiled for AVX2 and the bit instructions
+  // that come with it, and so is the classifier inside it.
+  template <bool Fold>
+  __attribute__((target("avx2,bmi,bmi2,lzcnt"))) static void avx2(StreamTranslator& t,
+                                                                  const char* p,
+                                                                  const char* end) {
+    t.translate_block<Fold, Avx2InlineClassifier>(p, end);
+  }
+#endif
+};
+
 StreamTranslator::StreamTranslator(const Dictionary& dict, Mode mode, Case letter_case,
                                    ByteSink& sink)
     : dict_(dict), mode_(mode), sink_(sink) {
@@ -33,13 +50,11 @@ StreamTranslator::StreamTranslator(const Dictionary& dict, Mode mode, Case lette
   // before a line feed is taken off it.
   hold_limit_ = longest_text(dict) + 1;
   const bool fold = letter_case == Case::fold;
-  block_ = fold ? &StreamTranslator::translate_block<true, PlainClassifier>
-                : &StreamTranslator::translate_block<false, PlainClassifier>;
+  block_ = fold ? &Blocks::plain<true> : &Blocks::plain<false>;
 #if defined(KEZ_HAVE_AVX2)
-  if (__builtin_cpu_supports("avx2")) {
-    block_ = fold ? &StreamTranslator::translate_block<true, Avx2Classifier>
-                  : &StreamTranslator::translate_block<false, Avx2Classifier>;
-  }
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
+    block_ = fold ? &Blocks::avx2<true> : &Blocks::avx2<false>;
 #endif
 }
 
@@ -80,7 +95,7 @@ void StreamTranslator::commit(std::size_t n) {
   std::size_t cut = len;
   while (cut > searched && !is_separator(text[cut - 1])) --cut;
   if (cut == keep_) cut = 0;
-  (this->*block_)(text + from, text + cut);
+  block_(*this, text + from, text + cut);
   keep_ = len - cut;
   if (keep_ > hold_limit_) {
     put_raw(&kMissedOpen, 1);
@@ -97,7 +112,7 @@ void StreamTranslator::finish() {
   std::memset(text + keep_, 0, kPadding);
   // At the very end of the text, a carriage return ending a long word stays.
   if (long_word_) end_long(false);
-  (this->*block_)(text, text + keep_);
+  block_(*this, text, text + keep_);
   keep_ = 0;
   // One line break ends the last line, or stands for the end of the input.
   out_at_ = reserve_output(out_at_, 1);
@@ -176,7 +191,7 @@ char* StreamTranslator::put_careful(char* o, std::string_view word) {
 }
 
 template <bool Fold, class Classifier>
-void StreamTranslator::translate_block(const char* p, const char* end) {
+KEZ_ALWAYS_INLINE void StreamTranslator::translate_block(const char* p, const char* end) {
   // Short words with short texts go out by fixed 16-byte copies while this
   // much room is left; anything else takes the careful way.
   constexpr std::size_t kFastRoom = 64;
@@ -184,6 +199,7 @@ void StreamTranslator::translate_block(const char* p, const char* end) {
   char* fast_limit = out_.data() + out_.size() - kFastRoom;
   const TranslationTable::Finder table = table_.finder();
   const bool usable = table_.usable();
+  char scrap[2];
 
   auto careful = [&](const char* w, std::size_t n) {
     o = put_careful<Fold>(o, {w, n});
@@ -196,28 +212,35 @@ void StreamTranslator::translate_block(const char* p, const char* end) {
     }
     *o++ = '\n';
   };
-  auto on_word = [&](const char* w, std::size_t n,
-                     bool newline) KEZ_ALWAYS_INLINE_LAMBDA {
-    // A carriage return directly before a line feed is no part of the text.
-    if (newline && w[n - 1] == kDroppedBeforeLineFeed && --n == 0) return on_newline();
-    const TranslationTable::Entry* e = nullptr;
-    if (n <= 16 && o < fast_limit && usable) {
-      std::uint64_t prefix = load_prefix8(w, n);
-      if (Fold) prefix = fold8(prefix);
-      e = &table.entries[table.probe(w, n, prefix)];
-    }
-    if (e && e->text_size != TranslationTable::kFar) {
-      if (e->size != 0) {
-        std::memcpy(o, e->text, 16);  // the finished text, and bytes past it
-        o += e->text_size;
-      } else {
-        o = put_missed_short(o, w, n);
-      }
-    } else {
-      careful(w, n);
-    }
-    if (newline) on_newline();
-  };
+  auto on_word = [&](const char* w, std::size_t n, bool newline)
+                     KEZ_ALWAYS_INLINE_LAMBDA {
+                       // A carriage return directly before a line feed is no part of the
+                       // text.
+                       if (newline && w[n - 1] == kDroppedBeforeLineFeed && --n == 0)
+                         return on_newline();
+                       const TranslationTable::Entry* e = nullptr;
+                       if (n <= 16 && o < fast_limit && usable) {
+                         std::uint64_t prefix = load_prefix8(w, n);
+                         if (Fold) prefix = fold8(prefix);
+                         e = &table.entries[table.probe(w, n, prefix)];
+                       }
+                       if (e && e->text_size != TranslationTable::kFar) {
+                         // Found or missed, without a branch: a found word's finished
+                         // text (and bytes past it) over the opening bracket, or the word
+                         // after it and the closing bracket and space after that; the
+                         // closing bytes of a found word go to a scrap.
+                         const bool found = e->size != 0;
+                         o[0] = kMissedOpen;
+                         std::memcpy(o + !found, found ? e->text : w, 16);
+                         char* const close = found ? scrap : o + n + 1;
+                         close[0] = kMissedClose;
+                         close[1] = kAfterWord;
+                         o += found ? e->text_size : n + 3;
+                       } else {
+                         careful(w, n);
+                       }
+                       if (newline) on_newline();
+                     };
   scan_words<Classifier>(p, end, on_word, on_newline);
   out_at_ = o;
 }

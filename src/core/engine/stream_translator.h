@@ -32,8 +32,9 @@ class ByteSink {
 ///
 /// Pieces go in by `input_space` and `commit` (read straight into the
 /// engine's buffer) or by `feed` (copied). Translated text is held in a
-/// buffer of about 64 KB and handed to the sink when that is full, on
-/// `flush` and on `finish`. The processor's widest classifier is chosen once.
+/// buffer of about 1 MiB and handed to the sink when that is full, on
+/// `flush` and on `finish`. The processor's widest instructions are chosen
+/// once: the whole block loop is compiled for each set.
 ///
 /// The dictionary and the sink must outlive the engine, and the dictionary
 /// must not change while it lives. Out of memory, a call throws
@@ -68,6 +69,8 @@ class StreamTranslator {
   /// at the end of the text.
   template <bool Fold, class Classifier>
   void translate_block(const char* p, const char* end);
+  /// The block loops for each instruction set, as plain functions.
+  struct Blocks;
   /// Writes the translation of a word the fast way cannot take (a long one,
   /// one with a long text, one near the end of the output buffer) at `o`,
   /// making room as needed. Returns the end of what was written.
@@ -88,8 +91,10 @@ class StreamTranslator {
   /// The text in the input buffer, after its front padding.
   char* text() { return in_.data() + kFront; }
 
-  /// Input is read, and output handed on, in pieces of about this size.
-  static constexpr std::size_t kChunk = 64 * 1024;
+  /// Input is read, and output handed on, in pieces of about this size:
+  /// large enough that a system call costs little per byte, small enough to
+  /// stay in the processor's outer cache.
+  static constexpr std::size_t kChunk = 1024 * 1024;
   /// Readable bytes kept after the input, and before it, for the word
   /// scanner's wide loads.
   static constexpr std::size_t kPadding = 64;
@@ -98,7 +103,7 @@ class StreamTranslator {
   const Dictionary& dict_;
   const Mode mode_;
   ByteSink& sink_;
-  void (StreamTranslator::*block_)(const char*, const char*);
+  void (*block_)(StreamTranslator&, const char*, const char*);
   TranslationTable table_;  // the finished translations of this text
   std::size_t hold_limit_;  // a word longer than this cannot match
   std::vector<char> in_;    // input bytes being translated
