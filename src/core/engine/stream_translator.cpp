@@ -31,9 +31,9 @@ struct StreamTranslator::Blocks {
   // The loop, inlined whole, is compiled for AVX2 and the bit instructions
   // that come with it, and so is the classifier inside it.
   template <bool Fold>
-  __attribute__((target("avx2,bmi,bmi2,lzcnt"))) static void avx2(StreamTranslator& t,
-                                                                  const char* p,
-                                                                  const char* end) {
+  __attribute__((target("avx2,bmi,bmi2"))) static void avx2(StreamTranslator& t,
+                                                            const char* p,
+                                                            const char* end) {
     t.translate_block<Fold, Avx2InlineClassifier>(p, end);
   }
 #endif
@@ -53,7 +53,7 @@ StreamTranslator::StreamTranslator(const Dictionary& dict, Mode mode, Case lette
   block_ = fold ? &Blocks::plain<true> : &Blocks::plain<false>;
 #if defined(KEZ_HAVE_AVX2)
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
+      __builtin_cpu_supports("bmi2"))
     block_ = fold ? &Blocks::avx2<true> : &Blocks::avx2<false>;
 #endif
 }
