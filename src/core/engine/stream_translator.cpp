@@ -42,7 +42,8 @@ struct StreamTranslator::Blocks {
 StreamTranslator::StreamTranslator(const Dictionary& dict, Mode mode, Case letter_case,
                                    ByteSink& sink)
     : dict_(dict), mode_(mode), sink_(sink) {
-  in_.assign(kFront + kChunk + kPadding, '\0');
+  in_.resize(kFront + kChunk + kPadding);
+  std::memset(in_.data(), 0, kFront);
   out_.resize(kChunk);
   out_at_ = out_.data();
   table_.build(dict, mode, letter_case);
@@ -60,7 +61,8 @@ StreamTranslator::StreamTranslator(const Dictionary& dict, Mode mode, Case lette
 
 std::span<char> StreamTranslator::input_space() {
   // A word longer than the buffer makes the buffer grow.
-  if (in_.size() - kFront - kPadding - keep_ < kChunk / 2) in_.resize(in_.size() * 2);
+  if (in_.size() - kFront - kPadding - keep_ < kChunk / 2)
+    in_.resize(in_.size() * 2, kFront + keep_);
   return {text() + keep_, in_.size() - kFront - kPadding - keep_};
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
@@ -88,6 +90,21 @@ class StreamTranslator {
   /// Ends a word too long to match; `line_feed_follows` tells whether the
   /// byte after it is a line feed.
   void end_long(bool line_feed_follows);
+  /// Bytes of a buffer, left as they are until written: pages of it that
+  /// are never used cost nothing.
+  struct Bytes {
+    std::unique_ptr<char[]> bytes;
+    std::size_t count = 0;
+    char* data() { return bytes.get(); }
+    std::size_t size() const { return count; }
+    /// Makes the buffer `n` bytes long; the first `kept` bytes stay.
+    void resize(std::size_t n, std::size_t kept = 0) {
+      std::unique_ptr<char[]> more(new char[n]);
+      if (kept) std::memcpy(more.get(), bytes.get(), kept);
+      bytes = std::move(more);
+      count = n;
+    }
+  };
   /// The text in the input buffer, after its front padding.
   char* text() { return in_.data() + kFront; }
 
@@ -106,8 +123,8 @@ class StreamTranslator {
   void (*block_)(StreamTranslator&, const char*, const char*);
   TranslationTable table_;  // the finished translations of this text
   std::size_t hold_limit_;  // a word longer than this cannot match
-  std::vector<char> in_;    // input bytes being translated
-  std::vector<char> out_;   // translated text not yet handed on
+  Bytes in_;                // input bytes being translated
+  Bytes out_;               // translated text not yet handed on
   char* out_at_ = nullptr;
   std::size_t keep_ = 0;    // bytes of a word cut by the end of the last piece
   bool long_word_ = false;  // a word too long to match is going out as it comes
