@@ -224,7 +224,7 @@ KEZ_ALWAYS_INLINE void StreamTranslator::translate_block(const char* p, const ch
                        if (n <= 16 && o < fast_limit && usable) {
                          std::uint64_t prefix = load_prefix8(w, n);
                          if (Fold) prefix = fold8(prefix);
-                         e = &table.entries[table.probe(w, n, prefix)];
+                         e = &table.entries[table.probe_as<Fold>(w, n, prefix)];
                        }
                        if (e && e->text_size != TranslationTable::kFar) {
                          // Found or missed, without a branch: a found word's finished

@@ -98,11 +98,22 @@ class TranslationTable {
       return e.size ? &e : nullptr;
     }
     /// The index of the word's entry, or of the free entry where it would go.
-    std::size_t probe(const char* word, std::size_t n, std::uint64_t prefix8) const;
+    std::size_t probe(const char* word, std::size_t n, std::uint64_t prefix8) const {
+      return fold ? probe_as<true>(word, n, prefix8) : probe_as<false>(word, n, prefix8);
+    }
+    /// As `probe`, for a loop that knows the table's case setting: `Fold`
+    /// must be `fold`.
+    template <bool Fold>
+    std::size_t probe_as(const char* word, std::size_t n, std::uint64_t prefix8) const;
     /// The hash of the word; its high bits pick the home entry.
     std::uint64_t hash(const char* word, std::size_t n, std::uint64_t prefix8) const;
     /// The word's last 8 bytes, as its entry keeps them.
-    std::uint64_t suffix8(const char* word, std::size_t n) const;
+    std::uint64_t suffix8(const char* word, std::size_t n) const {
+      return fold ? suffix8_as<true>(word, n) : suffix8_as<false>(word, n);
+    }
+    /// As `suffix8`, folded when `Fold` says so.
+    template <bool Fold>
+    static std::uint64_t suffix8_as(const char* word, std::size_t n);
     /// The hash of a key's parts.
     static std::uint64_t mix(std::uint64_t prefix8, std::uint64_t suffix8, std::size_t n);
     /// The tag kept for a key of hash `h`.
@@ -132,13 +143,14 @@ class TranslationTable {
   std::string padded_;  // a key being entered, with room before it
 };
 
-KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::suffix8(const char* word,
-                                                                  std::size_t n) const {
+template <bool Fold>
+KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::suffix8_as(const char* word,
+                                                                     std::size_t n) {
   // The last 8 bytes of a key over 8 bytes; 0 for a shorter one. The load
   // may start before the word, which the caller allows.
   std::uint64_t last8;
   std::memcpy(&last8, word + n - 8, 8);
-  if (fold) last8 = fold8(last8);
+  if (Fold) last8 = fold8(last8);
   return last8 & (std::uint64_t{0} - (n > 8));
 }
 
@@ -154,9 +166,10 @@ KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::hash(
   return mix(prefix8, suffix8(word, n), n);
 }
 
-KEZ_ALWAYS_INLINE std::size_t TranslationTable::Finder::probe(
+template <bool Fold>
+KEZ_ALWAYS_INLINE std::size_t TranslationTable::Finder::probe_as(
     const char* word, std::size_t n, std::uint64_t prefix8) const {
-  const std::uint64_t suffix8 = this->suffix8(word, n);
+  const std::uint64_t suffix8 = suffix8_as<Fold>(word, n);
   const std::uint64_t h = mix(prefix8, suffix8, n);
   __extension__ typedef unsigned __int128 u128;
   std::size_t i = static_cast<std::size_t>((static_cast<u128>(h) * capacity) >> 64);
@@ -194,7 +207,7 @@ KEZ_ALWAYS_INLINE std::size_t TranslationTable::Finder::probe(
         Far far;
         std::memcpy(&far, e.text, sizeof far);
         const char* key = store + far.text + far.text_size;
-        if (fold ? equal_folded({key + 8, n - 16}, {word + 8, n - 16})
+        if (Fold ? equal_folded({key + 8, n - 16}, {word + 8, n - 16})
                  : std::memcmp(key + 8, word + 8, n - 16) == 0)
           return at;
       }
