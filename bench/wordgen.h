@@ -42,8 +42,8 @@ class Zipf {
 
 /// One pair of the benchmark dictionary.
 struct Pair {
-  std::string eng;
-  std::string gal;
+  std::string english;
+  std::string galactic;
 };
 
 /// The first `n` pairs of the benchmark dictionary. Slot order is frequency

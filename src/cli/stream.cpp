@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kProbeSize = 4096;
 
 /// The input bytes of a chunk of a file translated on several threads.
-constexpr std::size_t kParallelChunk = std::size_t{1} << 20;
+constexpr std::size_t kParallelChunk = std::size_t{256} << 10;
 
 /// The identity of a standard stream's file, when it is over a descriptor.
 std::optional<FileInfo> standard_file(std::streambuf* buf) {

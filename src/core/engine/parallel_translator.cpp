@@ -131,22 +131,11 @@ class Run {
   /// Translates what is left of `reader`'s text. Returns false, having read
   /// nothing, when no thread could be started.
   bool go(TextReader& reader) {
-    // The engines are made here, before any thread starts.
-    std::vector<std::unique_ptr<Sink>> sinks;
-    std::vector<std::unique_ptr<StreamTranslator>> engines;
-    for (std::size_t i = 0; i < threads_; ++i) {
-      sinks.push_back(std::make_unique<Sink>(*this));
-      engines.push_back(
-          std::make_unique<StreamTranslator>(dict_, mode_, case_, *sinks.back()));
-    }
     std::vector<std::thread> threads;
     try {
       threads.emplace_back([this] { guarded([this] { write_all(); }); });
-      for (std::size_t i = 0; i < threads_; ++i) {
-        threads.emplace_back([this, e = engines[i].get(), s = sinks[i].get()] {
-          guarded([this, e, s] { work(*e, *s); });
-        });
-      }
+      for (std::size_t i = 0; i < threads_; ++i)
+        threads.emplace_back([this] { guarded([this] { work(); }); });
     } catch (const std::system_error&) {
       stop();
       for (std::thread& t : threads) t.join();
@@ -240,8 +229,12 @@ class Run {
     }
   }
 
-  /// A worker: translates chunks as they come, until there are no more.
-  void work(StreamTranslator& engine, Sink& sink) {
+  /// A worker: translates chunks as they come, until there are no more,
+  /// with an engine of its own (made here, so that the workers build their
+  /// tables at the same time).
+  void work() {
+    Sink sink(*this);
+    StreamTranslator engine(dict_, mode_, case_, sink);
     for (;;) {
       std::uint64_t seq = 0;
       {

@@ -40,7 +40,7 @@ struct ParallelOptions {
   /// The threads that translate; 1 or less translates on the calling thread.
   std::size_t threads = 1;
   /// The bytes of input a chunk holds at most (at least 1).
-  std::size_t chunk_size = std::size_t{1} << 20;
+  std::size_t chunk_size = std::size_t{256} << 10;
 };
 
 /// Translates the whole text of `source` (up to its first Ctrl-Z) to `out`
