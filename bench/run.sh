@@ -115,7 +115,8 @@ fi
 SIZE=$(wc -c <"$CORPUS")
 PROSE_SIZE=$(wc -c <"$PROSE")
 
-# The CPUs this run may use, one by one: one core is the first of them.
+# The CPUs this run may use, one by one: one core is the last of them (the
+# first is often the one that serves the interrupts).
 CPUS=()
 IFS=, read -ra ranges <<<"$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)"
 for r in "${ranges[@]}"; do
@@ -126,9 +127,9 @@ for r in "${ranges[@]}"; do
   fi
 done
 NCPU=${#CPUS[@]}
-ONE=${CPUS[0]}
-# The first n CPUs, as a taskset list.
-first_cpus() { local IFS=,; echo "${CPUS[*]:0:$1}"; }
+ONE=${CPUS[NCPU - 1]}
+# The last n CPUs, as a taskset list.
+last_cpus() { local IFS=,; echo "${CPUS[*]:NCPU-$1:$1}"; }
 WORD=$(sed -n 4000p "$DATA/dict-8000.lng" | cut -d'"' -f2)
 printf '%s\n' "$WORD" >"$DATA/word.txt"
 
@@ -140,7 +141,7 @@ echo "tools:    $(mawk -W version 2>&1 | head -1); $(wc --version | head -1)"
 echo "corpus:   $CORPUS, $SIZE bytes, $(wc -l <"$CORPUS") lines"
 echo "prose:    $PROSE, $PROSE_SIZE bytes, $(wc -l <"$PROSE") lines, with the sample dictionary"
 echo "dictionary: 8000 pairs (also 100 and 1000, its first pairs); start-up word: $WORD"
-echo "cores:    one core is CPU $ONE; every core is $NCPU CPUs ($(first_cpus "$NCPU"))"
+echo "cores:    one core is CPU $ONE; every core is $NCPU CPUs ($(last_cpus "$NCPU"))"
 
 # --- same output ------------------------------------------------------------
 section "check: kez and translate.awk give the same bytes"
@@ -223,13 +224,13 @@ stream_table "the ${MB} MB English prose, the sample dictionary" "$PROSE" "$DATA
 # --- scaling ----------------------------------------------------------------
 scaling_table() {
   local title=$1 file=$2 dir=$3 size=$4
-  section "scaling by threads (the first n CPUs): $title"
+  section "scaling by threads (n CPUs): $title"
   local args=() n
   local counts=()
   for n in 1 2 4 8; do ((n < NCPU)) && counts+=("$n"); done
   counts+=("$NCPU")
   for n in "${counts[@]}"; do
-    args+=(--cmd "$n threads" --cd "$dir" -- taskset -c "$(first_cpus "$n")" "$KEZ" -q -a -o /dev/null -i "$file")
+    args+=(--cmd "$n threads" --cd "$dir" -- taskset -c "$(last_cpus "$n")" "$KEZ" -q -a -o /dev/null -i "$file")
   done
   "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$size" --ref "1 threads" "${args[@]}" ||
     die "a timed command failed (see above)"
@@ -248,11 +249,11 @@ section "start-up: one word with the 8000-pair dictionary"
   die "a timed command failed (see above)"
 
 # --- dictionary size --------------------------------------------------------
-section "throughput by dictionary size (kez -q -a, the same corpus)"
+section "throughput by dictionary size (kez -q -a on one core, the same corpus)"
 "$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$CORPUS" --ref "100 pairs" \
-  --cmd "100 pairs" --cd "$DATA/d100" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
-  --cmd "1000 pairs" --cd "$DATA/d1000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
-  --cmd "8000 pairs" --cd "$DATA/d8000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
+  --cmd "100 pairs" --cd "$DATA/d100" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+  --cmd "1000 pairs" --cd "$DATA/d1000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+  --cmd "8000 pairs" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
   die "a timed command failed (see above)"
 
 # --- micro-benchmarks -------------------------------------------------------
