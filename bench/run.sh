@@ -190,29 +190,34 @@ done
 rm -f "$OUT_1" "$OUT_N"
 
 # --- stream translation -----------------------------------------------------
-# One timed table per corpus: kez on one core and on every core, to /dev/null
-# and to a new file (emptied first, as the shell's ">" does), against mawk,
-# wc -w and cat on the one core.
+# Two timed tables per corpus: kez on one core and on every core to
+# /dev/null, against mawk, wc -w and cat on the one core; and the same to a
+# new file (emptied first, as the shell's ">" does) against cat. The second
+# table stands apart so that the writing back of its files disturbs the first
+# less.
 stream_table() {
   local title=$1 file=$2 dir=$3 size=$4
   local new=$DATA/new
-  section "stream translation: $title"
+  section "stream translation to /dev/null: $title"
   "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$size" \
-    --ref mawk --ref "wc -w" --ref "cat > /dev/null" --ref "cat > NEW" \
-    --pair "kez -c 1 core" "mawk fold" \
-    --pair "kez all > NEW" "cat > NEW" --pair "kez 1 core > NEW" "cat > NEW" \
+    --ref mawk --ref "wc -w" --ref "cat > /dev/null" \
+    --pair "kez -c 1 core" "mawk fold" --pair "kez all" "wc -w" --pair "kez -c all" "wc -w" \
     --cmd "kez 1 core" --cd "$dir" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$file" \
     --cmd "kez -c 1 core" --cd "$dir" -- taskset -c "$ONE" "$KEZ" -q -a -c -o /dev/null -i "$file" \
     --cmd "kez all" --cd "$dir" -- "$KEZ" -q -a -o /dev/null -i "$file" \
     --cmd "kez -c all" --cd "$dir" -- "$KEZ" -q -a -c -o /dev/null -i "$file" \
-    --cmd "kez 1 core > NEW" --cd "$dir" -- taskset -c "$ONE" "$KEZ" -q -a -o "$new-k1" -i "$file" \
-    --cmd "kez all > NEW" --cd "$dir" -- "$KEZ" -q -a -o "$new-kn" -i "$file" \
     --cmd mawk --cd "$dir" --in "$file" -- taskset -c "$ONE" \
     mawk -v mode=2 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
     --cmd "mawk fold" --cd "$dir" --in "$file" -- taskset -c "$ONE" \
     mawk -v mode=2 -v fold=1 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
     --cmd "wc -w" -- taskset -c "$ONE" wc -w "$file" \
-    --cmd "cat > /dev/null" -- taskset -c "$ONE" cat "$file" \
+    --cmd "cat > /dev/null" -- taskset -c "$ONE" cat "$file" ||
+    die "a timed command failed (see above)"
+  section "stream translation to a new file: $title"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$size" --ref "cat > NEW" \
+    --pair "kez all > NEW" "cat > NEW" --pair "kez 1 core > NEW" "cat > NEW" \
+    --cmd "kez 1 core > NEW" --cd "$dir" -- taskset -c "$ONE" "$KEZ" -q -a -o "$new-k1" -i "$file" \
+    --cmd "kez all > NEW" --cd "$dir" -- "$KEZ" -q -a -o "$new-kn" -i "$file" \
     --cmd "cat > NEW" --out "$new-cat" -- taskset -c "$ONE" cat "$file" ||
     die "a timed command failed (see above)"
   rm -f "$new-k1" "$new-kn" "$new-cat"

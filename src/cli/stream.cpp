@@ -20,6 +20,9 @@ constexpr std::size_t kProbeSize = 4096;
 
 /// The input bytes of a chunk of a file translated on several threads.
 constexpr std::size_t kParallelChunk = std::size_t{256} << 10;
+/// The most threads a file is translated on: past a handful the one ordered
+/// writer sets the pace, and every thread holds a table and chunks.
+constexpr std::size_t kMostThreads = 32;
 
 /// The identity of a standard stream's file, when it is over a descriptor.
 std::optional<FileInfo> standard_file(std::streambuf* buf) {
@@ -69,7 +72,7 @@ StreamEnds::StreamEnds(FileSystem& files, std::istream& std_in, std::ostream& st
       stdout_(std_out),
       stdin_(*std_in.rdbuf()),
       stderr_(std_err),
-      parallel_{usable_cpu_count(), kParallelChunk} {}
+      parallel_{std::min(usable_cpu_count(), kMostThreads), kParallelChunk} {}
 
 StreamEnds::~StreamEnds() {
   finish();

@@ -88,7 +88,7 @@ class StreamEnds {
   /// Sets how an input file that is a regular file is translated: on
   /// `options.threads` threads in chunks of `options.chunk_size` bytes (see
   /// `translate_in_parallel`), with the same result as on one. The default is
-  /// a thread for every CPU the process may run on.
+  /// a thread for every CPU the process may run on, up to 32.
   void set_parallel(const ParallelOptions& options) { parallel_ = options; }
 
  private:

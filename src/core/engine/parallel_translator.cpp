@@ -100,11 +100,11 @@ std::size_t cut_point(const char* p, std::size_t n) {
 
 /// One chunk of the text on its way: its input bytes and its translation.
 struct Chunk {
-  std::vector<char> in;  // room for a whole chunk
-  std::size_t size = 0;  // input bytes in it
-  std::string out;       // translation not yet handed on
-  bool last = false;     // the end of the text: its engine finishes
-  bool done = false;     // translated: `out` holds the rest of its text
+  std::unique_ptr<char[]> in;  // room for a whole chunk, touched as read
+  std::size_t size = 0;        // input bytes in it
+  std::string out;             // translation not yet handed on
+  bool last = false;           // the end of the text: its engine finishes
+  bool done = false;           // translated: `out` holds the rest of its text
 };
 
 /// A parallel translation under way: the calling thread reads, workers
@@ -122,24 +122,31 @@ class Run {
         hold_(chunk_size_ + chunk_size_ / 2),
         slots_(2 * threads_ + 2) {
     for (Chunk& c : slots_) {
-      c.in.resize(chunk_size_);
+      c.in = std::make_unique_for_overwrite<char[]>(chunk_size_);
       c.out.reserve(hold_);
     }
-    carry_.resize(chunk_size_);
+    carry_ = std::make_unique_for_overwrite<char[]>(chunk_size_);
   }
 
   /// Translates what is left of `reader`'s text. Returns false, having read
   /// nothing, when no thread could be started.
   bool go(TextReader& reader) {
     std::vector<std::thread> threads;
+    threads.reserve(threads_ + 1);
+    const auto end_started = [&] {
+      stop();
+      for (std::thread& t : threads) t.join();
+    };
     try {
       threads.emplace_back([this] { guarded([this] { write_all(); }); });
       for (std::size_t i = 0; i < threads_; ++i)
         threads.emplace_back([this] { guarded([this] { work(); }); });
     } catch (const std::system_error&) {
-      stop();
-      for (std::thread& t : threads) t.join();
+      end_started();
       return false;
+    } catch (...) {
+      end_started();
+      throw;
     }
     guarded([&] { read_all(reader); });
     {
@@ -246,7 +253,7 @@ class Run {
       }
       Chunk& c = slot(seq);
       sink.start(seq);
-      engine.feed({c.in.data(), c.size});
+      engine.feed({c.in.get(), c.size});
       if (c.last) {
         engine.finish();
       } else {
@@ -296,12 +303,12 @@ class Run {
         if (stop_) return;
       }
       Chunk& c = slot(seq);
-      std::memcpy(c.in.data(), carry_.data(), carried);
+      std::memcpy(c.in.get(), carry_.get(), carried);
       std::size_t n =
-          carried + reader.fill({c.in.data() + carried, chunk_size_ - carried});
+          carried + reader.fill({c.in.get() + carried, chunk_size_ - carried});
       carried = 0;
       c.last = reader.drained();
-      std::size_t cut = c.last ? n : cut_point(c.in.data(), n);
+      std::size_t cut = c.last ? n : cut_point(c.in.get(), n);
       if (!in_serial && cut == 0) {
         // No separator at all: this word and what follows it up to the
         // next separator go through one engine, here.
@@ -335,7 +342,7 @@ class Run {
 
   /// Keeps the bytes of `c` from `cut` to `n` for the next chunk.
   std::size_t hand_carry(const Chunk& c, std::size_t cut, std::size_t n) {
-    std::memcpy(carry_.data(), c.in.data() + cut, n - cut);
+    std::memcpy(carry_.get(), c.in.get() + cut, n - cut);
     return n - cut;
   }
 
@@ -349,7 +356,7 @@ class Run {
       engine = std::make_unique<StreamTranslator>(dict_, mode_, case_, *sink);
     }
     sink->start(seq);
-    engine->feed({c.in.data(), cut});
+    engine->feed({c.in.get(), cut});
     if (c.last) {
       engine->finish();
     } else {
@@ -369,9 +376,9 @@ class Run {
   TextOutput& out_;
   const std::size_t threads_;
   const std::size_t chunk_size_;
-  const std::size_t hold_;    // translated bytes a chunk holds before its turn
-  std::vector<Chunk> slots_;  // the chunks under way, by sequence number
-  std::vector<char> carry_;   // bytes after the last cut, for the next chunk
+  const std::size_t hold_;         // translated bytes a chunk holds before its turn
+  std::vector<Chunk> slots_;       // the chunks under way, by sequence number
+  std::unique_ptr<char[]> carry_;  // bytes after the last cut, for the next chunk
 
   std::mutex m_;
   std::condition_variable work_cv_;  // a chunk to translate, or the end
@@ -393,9 +400,10 @@ void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
   TextReader reader(source);
   if (options.threads > 1) {
     // A text that ends within two chunks is not worth the threads.
-    std::vector<char> ahead(2 * std::max<std::size_t>(options.chunk_size, 1));
-    const std::size_t n = reader.fill(ahead);
-    reader.read_ahead({ahead.data(), n});
+    const std::size_t size = 2 * std::max<std::size_t>(options.chunk_size, 1);
+    const auto ahead = std::make_unique_for_overwrite<char[]>(size);
+    const std::size_t n = reader.fill({ahead.get(), size});
+    reader.read_ahead({ahead.get(), n});
     if (!reader.ended()) {
       Run run(dict, mode, letter_case, options, out);
       if (run.go(reader)) return;
