@@ -31,7 +31,7 @@ class TextReader {
   /// number of bytes: fewer than `room.size()` only at the end of the text.
   std::size_t fill(std::span<char> room) {
     std::size_t n = std::min(room.size(), ahead_.size());
-    std::memcpy(room.data(), ahead_.data(), n);
+    if (n) std::memcpy(room.data(), ahead_.data(), n);
     ahead_.remove_prefix(n);
     while (n < room.size() && !ended_) {
       const std::size_t got = source_.read(room.subspan(n));
