@@ -1,7 +1,8 @@
 // Stream translation of arbitrary bytes into memory: one output line per
 // input line, each the per-word translation of its words (checked against a
 // plain splitting and a scan of the table), and one line break at the end;
-// and the same from the engine alone, fed the text in the same pieces.
+// and the same from the engine alone, fed the text in the same pieces, and
+// from the engine on several threads in tiny chunks.
 //
 // The input: a byte of settings (mode, case, where the text comes from, a
 // read error at its end, which of two fixed dictionaries), a byte for the
