@@ -3,6 +3,9 @@
 //   kez_gen dict N OUT          a language file of the first N pairs
 //   kez_gen corpus MB DICT OUT  about MB megabytes (10^6 bytes) of text made
 //                               with the pairs of the language file DICT
+//   kez_gen prose MB DICT OUT   about MB megabytes of English prose made with
+//                               the English words of DICT (a language file in
+//                               order of word frequency, as the sample one)
 //
 // The output depends on the arguments only: the same bytes on every machine.
 
@@ -18,12 +21,14 @@
 namespace {
 
 constexpr std::uint64_t kCorpusSeed = 0x6b657a2d636f72ULL;  // "kez-cor"
+constexpr std::uint64_t kProseSeed = 0x6b657a2d70726fULL;   // "kez-pro"
 
 /// Prints the usage and returns the exit status for a bad command line.
 int usage() {
   std::fputs(
       "usage: kez_gen dict N OUT\n"
-      "       kez_gen corpus MB DICT OUT\n",
+      "       kez_gen corpus MB DICT OUT\n"
+      "       kez_gen prose MB DICT OUT\n",
       stderr);
   return 2;
 }
@@ -111,6 +116,117 @@ int make_corpus(const char* megabytes, const char* dict_path, const char* out) {
   return 0;
 }
 
+/// Makes prose: sentences of 3 to 24 words drawn by frequency rank from
+/// the English words of a dictionary, about one in eight a word it lacks
+/// (an inflected form: plurals, past tenses, -ing forms), sentences starting
+/// with a capital and ending in a full stop, a question or exclamation mark,
+/// commas and now and then a number, a quotation or a parenthesis, lines
+/// wrapped at 72 columns and paragraphs of 2 to 8 sentences set apart by an
+/// empty line.
+class ProseMaker {
+ public:
+  ProseMaker(const std::vector<kezbench::Pair>& dict, std::uint64_t seed)
+      : rng_(seed), ranks_(dict.size()) {
+    for (const kezbench::Pair& p : dict) words_.push_back(p.english);
+  }
+
+  /// Appends one paragraph, its empty line after it included, to `out`.
+  void paragraph(std::string& out) {
+    const std::uint64_t sentences = 2 + rng_.below(7);
+    for (std::uint64_t s = 0; s < sentences; ++s) sentence();
+    flush_line(out);
+    out += '\n';
+  }
+
+ private:
+  /// Adds one sentence to the line being made.
+  void sentence() {
+    const std::uint64_t n = 3 + rng_.below(22);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      std::string w = word();
+      if (i == 0 && !w.empty() && w[0] >= 'a' && w[0] <= 'z')
+        w[0] = static_cast<char>(w[0] - 32);
+      if (rng_.chance(15)) w = std::to_string(1 + rng_.below(2030));
+      if (rng_.chance(10)) w = "\"" + w + "\"";
+      if (rng_.chance(6)) w = "(" + w + ")";
+      if (i + 1 == n) {
+        const std::uint64_t end = rng_.below(20);
+        w += end == 0 ? "?" : end == 1 ? "!" : ".";
+      } else if (rng_.chance(80)) {
+        w += ",";
+      }
+      put(w);
+    }
+  }
+
+  /// One word: from the dictionary, or an inflection it lacks.
+  std::string word() {
+    std::string w = words_[ranks_.draw(rng_)];
+    if (rng_.chance(125)) {
+      static const char* const kEndings[] = {"s", "ed", "ing", "ly", "er"};
+      w += kEndings[rng_.below(5)];
+    }
+    return w;
+  }
+
+  /// Adds `w` to the line, wrapping at 72 columns.
+  void put(const std::string& w) {
+    if (!line_.empty() && line_.size() + 1 + w.size() > 72) flush_line(done_);
+    if (!line_.empty()) line_ += ' ';
+    line_ += w;
+  }
+
+  void flush_line(std::string& out) {
+    if (&out != &done_) {
+      out += done_;
+      done_.clear();
+    }
+    if (!line_.empty()) out += line_ + '\n';
+    line_.clear();
+  }
+
+  kezbench::Rng rng_;
+  kezbench::Zipf ranks_;
+  std::vector<std::string> words_;
+  std::string line_;  // the line being made
+  std::string done_;  // lines made and not yet handed out
+};
+
+/// `kez_gen prose MB DICT OUT`.
+int make_prose(const char* megabytes, const char* dict_path, const char* out) {
+  char* end = nullptr;
+  double mb = std::strtod(megabytes, &end);
+  if (*end != '\0' || !(mb > 0) || mb > 100000) return usage();
+  const auto target = static_cast<std::uint64_t>(mb * 1e6);
+  std::vector<kezbench::Pair> dict = read_pairs(dict_path);
+  if (dict.empty()) {
+    std::fprintf(stderr, "kez_gen: no pairs in %s\n", dict_path);
+    return 1;
+  }
+  std::FILE* f = std::fopen(out, "wb");
+  if (!f) {
+    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
+    return 1;
+  }
+  ProseMaker maker(dict, kProseSeed);
+  std::string chunk;
+  std::uint64_t written = 0;
+  bool ok = true;
+  while (ok && written < target) {
+    chunk.clear();
+    while (chunk.size() < (1u << 20) && written + chunk.size() < target)
+      maker.paragraph(chunk);
+    ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+    written += chunk.size();
+  }
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 /// Dispatches on the first argument.
@@ -118,5 +234,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "dict") == 0) return make_dict(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "corpus") == 0)
     return make_corpus(argv[2], argv[3], argv[4]);
+  if (argc == 5 && std::strcmp(argv[1], "prose") == 0)
+    return make_prose(argv[2], argv[3], argv[4]);
   return usage();
 }

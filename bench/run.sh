@@ -13,12 +13,21 @@
 #   MICRO_FILTER        a --benchmark_filter for the micro-benchmarks (all)
 #
 # Steps: configure and build the "bench" preset (build/bench, Release); make
-# (or reuse, in build/bench/data) the 100-, 1000- and 8000-pair dictionaries
-# and the corpus; check that kez and bench/translate.awk write the same bytes
-# in all three modes and both case settings; time whole processes alternately
-# (stream translation, start-up, the dictionary-size curve); run the
-# micro-benchmarks. Everything runs under LC_ALL=C. mawk is needed; when it
-# is missing the script installs it with apt-get if run as root.
+# (or reuse, in build/bench/data) the 100-, 1000- and 8000-pair dictionaries,
+# the synthetic corpus and the English prose corpus (for the sample
+# dictionary kez.lng); check that kez and bench/translate.awk write the same
+# bytes in all three modes and both case settings, and that kez on every core
+# writes what it writes on one; time whole processes alternately (stream
+# translation on one core and on every core, to /dev/null and to a new file,
+# on both corpora; the scaling by thread count; start-up; the dictionary-size
+# curve); run the micro-benchmarks. Everything runs under LC_ALL=C. mawk is
+# needed; when it is missing the script installs it with apt-get if run as
+# root.
+#
+# kez translates a regular input file on every CPU its affinity mask allows,
+# so "one core" and the scaling table's thread counts are set with taskset
+# (taskset -c 0 is one thread; taskset -c 0-3 four). The references mawk,
+# wc -w and cat are single-threaded and run on the one core too.
 set -euo pipefail
 
 export LC_ALL=C
@@ -63,7 +72,7 @@ if ! command -v mawk >/dev/null; then
     die "mawk is missing: install it with 'apt-get install mawk' (as root), then run again"
   fi
 fi
-for tool in cmake ninja wc cat tail tr cmp; do
+for tool in cmake ninja wc cat tail tr cmp taskset; do
   command -v "$tool" >/dev/null || die "$tool is missing"
 done
 
@@ -96,7 +105,31 @@ if ! fresh "$CORPUS"; then
   echo "making the ${MB} MB corpus"
   "$GEN" corpus "$MB" "$DATA/dict-8000.lng" "$CORPUS"
 fi
+mkdir -p "$DATA/sample"
+cp "$ROOT/kez.lng" "$DATA/sample/kez.lng"
+PROSE=$DATA/prose-${MB}MB.txt
+if ! fresh "$PROSE" || [[ "$PROSE" -ot "$ROOT/kez.lng" ]]; then
+  echo "making the ${MB} MB prose corpus"
+  "$GEN" prose "$MB" "$ROOT/kez.lng" "$PROSE"
+fi
 SIZE=$(wc -c <"$CORPUS")
+PROSE_SIZE=$(wc -c <"$PROSE")
+
+# The CPUs this run may use, one by one: one core is the last of them (the
+# first is often the one that serves the interrupts).
+CPUS=()
+IFS=, read -ra ranges <<<"$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)"
+for r in "${ranges[@]}"; do
+  if [[ "$r" == *-* ]]; then
+    for ((c = ${r%-*}; c <= ${r#*-}; c++)); do CPUS+=("$c"); done
+  else
+    CPUS+=("$r")
+  fi
+done
+NCPU=${#CPUS[@]}
+ONE=${CPUS[NCPU - 1]}
+# The last n CPUs, as a taskset list.
+last_cpus() { local IFS=,; echo "${CPUS[*]:NCPU-$1:$1}"; }
 WORD=$(sed -n 4000p "$DATA/dict-8000.lng" | cut -d'"' -f2)
 printf '%s\n' "$WORD" >"$DATA/word.txt"
 
@@ -106,7 +139,9 @@ echo "kez:      $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo '?')
 echo "machine:  $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs, $(uname -sr)"
 echo "tools:    $(mawk -W version 2>&1 | head -1); $(wc --version | head -1)"
 echo "corpus:   $CORPUS, $SIZE bytes, $(wc -l <"$CORPUS") lines"
+echo "prose:    $PROSE, $PROSE_SIZE bytes, $(wc -l <"$PROSE") lines, with the sample dictionary"
 echo "dictionary: 8000 pairs (also 100 and 1000, its first pairs); start-up word: $WORD"
+echo "cores:    one core is CPU $ONE; every core is $NCPU CPUs ($(last_cpus "$NCPU"))"
 
 # --- same output ------------------------------------------------------------
 section "check: kez and translate.awk give the same bytes"
@@ -137,18 +172,76 @@ for mode in 0 1 2; do
 done
 rm -f "$OUT_K" "$OUT_A"
 
+section "check: kez on every core gives the bytes it gives on one"
+OUT_1=$DATA/check-one.out
+OUT_N=$DATA/check-all.out
+for corpus in "$CORPUS:d8000" "$PROSE:sample"; do
+  file=${corpus%:*}
+  dir=$DATA/${corpus##*:}
+  for copt in "" -c; do
+    (cd "$dir" && taskset -c "$ONE" "$KEZ" -q $copt -a -o "$OUT_1" -i "$file" >/dev/null) ||
+      die "kez on one core failed"
+    (cd "$dir" && "$KEZ" -q $copt -a -o "$OUT_N" -i "$file" >/dev/null) ||
+      die "kez on every core failed"
+    cmp "$OUT_1" "$OUT_N" || die "MISMATCH: kez $copt on one core and on $NCPU differ on $file"
+    printf 'same: %-9s one core = %s cores on %s\n' "-a ${copt}" "$NCPU" "$(basename "$file")"
+  done
+done
+rm -f "$OUT_1" "$OUT_N"
+
 # --- stream translation -----------------------------------------------------
-section "stream translation of the ${MB} MB corpus, 8000 pairs"
-"$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$CORPUS" --ref mawk --ref "wc -w" \
-  --pair "kez -c" "mawk fold" --pair "kez" "wc -w" --pair "kez -c" "wc -w" \
-  --cmd kez --cd "$DATA/d8000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
-  --cmd "kez -c" --cd "$DATA/d8000" -- "$KEZ" -q -a -c -o /dev/null -i "$CORPUS" \
-  --cmd mawk --cd "$DATA/d8000" --in "$CORPUS" -- \
-  mawk -v mode=2 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
-  --cmd "mawk fold" --cd "$DATA/d8000" --in "$CORPUS" -- \
-  mawk -v mode=2 -v fold=1 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
-  --cmd "wc -w" -- wc -w "$CORPUS" \
-  --cmd cat -- cat "$CORPUS" || die "a timed command failed (see above)"
+# Two timed tables per corpus: kez on one core and on every core to
+# /dev/null, against mawk, wc -w and cat on the one core; and the same to a
+# new file (emptied first, as the shell's ">" does) against cat. The second
+# table stands apart so that the writing back of its files disturbs the first
+# less.
+stream_table() {
+  local title=$1 file=$2 dir=$3 size=$4
+  local new=$DATA/new
+  section "stream translation to /dev/null: $title"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$size" \
+    --ref mawk --ref "wc -w" --ref "cat > /dev/null" \
+    --pair "kez -c 1 core" "mawk fold" --pair "kez all" "wc -w" --pair "kez -c all" "wc -w" \
+    --cmd "kez 1 core" --cd "$dir" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$file" \
+    --cmd "kez -c 1 core" --cd "$dir" -- taskset -c "$ONE" "$KEZ" -q -a -c -o /dev/null -i "$file" \
+    --cmd "kez all" --cd "$dir" -- "$KEZ" -q -a -o /dev/null -i "$file" \
+    --cmd "kez -c all" --cd "$dir" -- "$KEZ" -q -a -c -o /dev/null -i "$file" \
+    --cmd mawk --cd "$dir" --in "$file" -- taskset -c "$ONE" \
+    mawk -v mode=2 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
+    --cmd "mawk fold" --cd "$dir" --in "$file" -- taskset -c "$ONE" \
+    mawk -v mode=2 -v fold=1 -v lastlf=1 -v dict=kez.lng -f "$AWK" \
+    --cmd "wc -w" -- taskset -c "$ONE" wc -w "$file" \
+    --cmd "cat > /dev/null" -- taskset -c "$ONE" cat "$file" ||
+    die "a timed command failed (see above)"
+  section "stream translation to a new file: $title"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$size" --ref "cat > NEW" \
+    --pair "kez all > NEW" "cat > NEW" --pair "kez 1 core > NEW" "cat > NEW" \
+    --cmd "kez 1 core > NEW" --cd "$dir" -- taskset -c "$ONE" "$KEZ" -q -a -o "$new-k1" -i "$file" \
+    --cmd "kez all > NEW" --cd "$dir" -- "$KEZ" -q -a -o "$new-kn" -i "$file" \
+    --cmd "cat > NEW" --out "$new-cat" -- taskset -c "$ONE" cat "$file" ||
+    die "a timed command failed (see above)"
+  rm -f "$new-k1" "$new-kn" "$new-cat"
+}
+stream_table "the ${MB} MB synthetic corpus, 8000 pairs" "$CORPUS" "$DATA/d8000" "$SIZE"
+stream_table "the ${MB} MB English prose, the sample dictionary" "$PROSE" "$DATA/sample" \
+  "$PROSE_SIZE"
+
+# --- scaling ----------------------------------------------------------------
+scaling_table() {
+  local title=$1 file=$2 dir=$3 size=$4
+  section "scaling by threads (n CPUs): $title"
+  local args=() n
+  local counts=()
+  for n in 1 2 4 8; do ((n < NCPU)) && counts+=("$n"); done
+  counts+=("$NCPU")
+  for n in "${counts[@]}"; do
+    args+=(--cmd "$n threads" --cd "$dir" -- taskset -c "$(last_cpus "$n")" "$KEZ" -q -a -o /dev/null -i "$file")
+  done
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$size" --ref "1 threads" "${args[@]}" ||
+    die "a timed command failed (see above)"
+}
+scaling_table "synthetic corpus, to /dev/null" "$CORPUS" "$DATA/d8000" "$SIZE"
+scaling_table "English prose, to /dev/null" "$PROSE" "$DATA/sample" "$PROSE_SIZE"
 
 # --- start-up ---------------------------------------------------------------
 section "start-up: one word with the 8000-pair dictionary"
@@ -161,11 +254,11 @@ section "start-up: one word with the 8000-pair dictionary"
   die "a timed command failed (see above)"
 
 # --- dictionary size --------------------------------------------------------
-section "throughput by dictionary size (kez -q -a, the same corpus)"
+section "throughput by dictionary size (kez -q -a on one core, the same corpus)"
 "$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$CORPUS" --ref "100 pairs" \
-  --cmd "100 pairs" --cd "$DATA/d100" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
-  --cmd "1000 pairs" --cd "$DATA/d1000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
-  --cmd "8000 pairs" --cd "$DATA/d8000" -- "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
+  --cmd "100 pairs" --cd "$DATA/d100" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+  --cmd "1000 pairs" --cd "$DATA/d1000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+  --cmd "8000 pairs" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
   die "a timed command failed (see above)"
 
 # --- micro-benchmarks -------------------------------------------------------

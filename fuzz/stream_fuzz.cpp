@@ -1,7 +1,8 @@
 // Stream translation of arbitrary bytes into memory: one output line per
 // input line, each the per-word translation of its words (checked against a
 // plain splitting and a scan of the table), and one line break at the end;
-// and the same from the engine alone, fed the text in the same pieces.
+// and the same from the engine alone, fed the text in the same pieces, and
+// from the engine on several threads in tiny chunks.
 //
 // The input: a byte of settings (mode, case, where the text comes from, a
 // read error at its end, which of two fixed dictionaries), a byte for the
@@ -16,6 +17,7 @@
 
 #include "cli/stream.h"
 #include "core/dictionary.h"
+#include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
 #include "fuzz_support.h"
@@ -136,6 +138,33 @@ KEZ_FUZZ_TARGET(stream) {
     }
     engine.finish();
     check_eq(sink.text, want, "the engine on byte spans writes what the stream does");
+  }
+  // The engine on 2 to 4 threads, in chunks of 1 to 64 bytes (at most about
+  // 4000 of them), writes the same.
+  {
+    struct Source final : TextSource {
+      std::string_view rest;
+      std::size_t piece;
+      std::size_t read(std::span<char> room) override {
+        const std::size_t n = std::min({room.size(), rest.size(), piece});
+        std::copy_n(rest.data(), n, room.data());
+        rest.remove_prefix(n);
+        return n;
+      }
+    } source;
+    source.rest = text;
+    source.piece = pieces_of ? pieces_of : text.size() + 1;
+    struct Output final : TextOutput {
+      std::string text;
+      bool write(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+      }
+    } out;
+    const ParallelOptions options{
+        2 + piece % 3, std::max<std::size_t>(1 + piece % 64, text.size() / 4000)};
+    translate_in_parallel(dict, mode, letter_case, options, source, out);
+    check_eq(out.text, want, "the engine on several threads writes what one does");
   }
   // A Ctrl-Z ends the text before the read that would fail.
   const bool met_error =

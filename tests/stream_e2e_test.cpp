@@ -33,6 +33,33 @@ TEST_F(StreamE2eTest, FileToFileAndStandardInputToStandardOutput) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A regular file of many chunks is translated on every CPU the run may use,
+// with the bytes the one-thread way (standard input) gives: CR LF, a Ctrl-Z
+// and a last line without a line feed included, to a file and to standard
+// output.
+TEST_F(StreamE2eTest, LargeFileOnEveryCoreAsOnOne) {
+  std::string text;
+  for (int i = 0; i < 120000; ++i) {
+    text += i % 3 ? "hello friend " : "wordy, ";
+    if (i % 7 == 0) text += i % 2 ? "\r\n" : "\n";
+  }
+  text += "friend\x1a hello after the end\n";
+  dir.write("big", text);
+  Stdin piped;
+  piped.from_path = dir.file("big");
+  const Result one = run_kez(dir.path(), {"-q", "-o", "one", "-i", "-"}, piped);
+  const Result all = run_kez(dir.path(), {"-q", "-o", "all", "-i", "big"});
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.out, one.out);
+  EXPECT_EQ(dir.read("all"), dir.read("one"));
+  const std::string translated = dir.read("all");
+  EXPECT_GT(translated.size(), std::size_t{1} << 20);
+  EXPECT_TRUE(translated.ends_with("zaka \n")) << "the end of the text is its Ctrl-Z";
+  const Result to_stdout = run_kez(dir.path(), {"-q", "-i", "big"});
+  EXPECT_EQ(to_stdout.out, kHead + dir.read("one") + kSep);
+}
+
 TEST_F(StreamE2eTest, OutputFileThatIsTheInputIsLeftAlone) {
   ASSERT_EQ(::link(dir.file("in").c_str(), dir.file("alias").c_str()), 0);
   const std::string refused = "error - OUTPUT: in is the input file\n";

@@ -9,6 +9,7 @@
 #include "cli/fd_streambuf.h"
 #include "cli/texts.h"
 #include "core/engine/stream_translator.h"
+#include "platform/cpus.h"
 
 namespace kez {
 namespace {
@@ -16,6 +17,12 @@ namespace {
 /// Bytes of an input file read when it is opened, to tell a file that can
 /// be read from one that only opens (a directory, say).
 constexpr std::size_t kProbeSize = 4096;
+
+/// The input bytes of a chunk of a file translated on several threads.
+constexpr std::size_t kParallelChunk = std::size_t{256} << 10;
+/// The most threads a file is translated on: past a handful the one ordered
+/// writer sets the pace, and every thread holds a table and chunks.
+constexpr std::size_t kMostThreads = 32;
 
 /// The identity of a standard stream's file, when it is over a descriptor.
 std::optional<FileInfo> standard_file(std::streambuf* buf) {
@@ -61,7 +68,11 @@ bool lost_output(std::ostream& out) {
 
 StreamEnds::StreamEnds(FileSystem& files, std::istream& std_in, std::ostream& std_out,
                        std::ostream& std_err)
-    : files_(files), stdout_(std_out), stdin_(*std_in.rdbuf()), stderr_(std_err) {}
+    : files_(files),
+      stdout_(std_out),
+      stdin_(*std_in.rdbuf()),
+      stderr_(std_err),
+      parallel_{std::min(usable_cpu_count(), kMostThreads), kParallelChunk} {}
 
 StreamEnds::~StreamEnds() {
   finish();
@@ -225,11 +236,36 @@ void StreamEnds::sync_output() {
   if (!outfile_) stdout_.flush();
 }
 
+void StreamEnds::translate_file(const Dictionary& dict, Mode mode, Case letter_case) {
+  struct Source final : TextSource {
+    StreamEnds& ends;
+    explicit Source(StreamEnds& e) : ends(e) {}
+    std::size_t read(std::span<char> room) override { return ends.read_input(room); }
+  } source(*this);
+  struct Output final : TextOutput {
+    StreamEnds& ends;
+    explicit Output(StreamEnds& e) : ends(e) {}
+    bool write(std::string_view bytes) override {
+      ends.emit(bytes);
+      return ends.outfile_ ? !ends.out_failed_ : static_cast<bool>(ends.stdout_);
+    }
+  } output(*this);
+  translate_in_parallel(dict, mode, letter_case, parallel_, source, output);
+}
+
 void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) {
   const bool from_stdin = !infile_;
   if (from_stdin && stdin_ended_) return;
   input_ended_ = false;
   read_failed_ = false;
+  if (!from_stdin && parallel_.threads > 1) {
+    if (const std::optional<FileInfo> info = file_info(*infile_);
+        info && info->regular()) {
+      translate_file(dict, mode, letter_case);
+      if (read_failed_) failed_ = true;
+      return;
+    }
+  }
   struct Output final : ByteSink {
     StreamEnds& ends;
     explicit Output(StreamEnds& e) : ends(e) {}

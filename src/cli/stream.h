@@ -12,6 +12,7 @@
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
 #include "core/direction.h"
+#include "core/engine/parallel_translator.h"
 #include "core/engine/text_decoder.h"
 #include "platform/file_system.h"
 
@@ -84,12 +85,21 @@ class StreamEnds {
   /// translation was refused or cut short.
   bool failed() const { return failed_; }
 
+  /// Sets how an input file that is a regular file is translated: on
+  /// `options.threads` threads in chunks of `options.chunk_size` bytes (see
+  /// `translate_in_parallel`), with the same result as on one. The default is
+  /// a thread for every CPU the process may run on, up to 32.
+  void set_parallel(const ParallelOptions& options) { parallel_ = options; }
+
  private:
   /// Settles the ends for the next translation and prints what is to be
   /// said about them. Returns false when nothing may be translated.
   bool take_up();
   /// Translates the current input to the current output.
   void translate(const Dictionary& dict, Mode mode, Case letter_case);
+  /// As `translate`, for an input file that is a regular file, on the
+  /// threads `parallel_` gives.
+  void translate_file(const Dictionary& dict, Mode mode, Case letter_case);
   /// Reads the next piece of the input into `room`, cut at its end of text.
   /// Returns the number of bytes read; 0 at the end of the text.
   std::size_t fill(std::span<char> room, TextDecoder& text);
@@ -126,6 +136,7 @@ class StreamEnds {
   bool input_ended_ = false;
   bool read_failed_ = false;
   bool failed_ = false;
+  ParallelOptions parallel_;  // how a regular input file is translated
 };
 
 /// Marks `out` as having lost part of what was meant for it (a translation

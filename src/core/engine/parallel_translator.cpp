@@ -1,0 +1,417 @@
+#include "core/engine/parallel_translator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/engine/stream_translator.h"
+#include "core/engine/text_decoder.h"
+#include "core/separators.h"
+
+namespace kez {
+namespace {
+
+/// The text of a source: bytes read ahead first, then the source's, up to
+/// the first Ctrl-Z.
+class TextReader {
+ public:
+  explicit TextReader(TextSource& source) : source_(source) {}
+
+  /// Fills `room` from its start as far as the text goes and returns the
+  /// number of bytes: fewer than `room.size()` only at the end of the text.
+  std::size_t fill(std::span<char> room) {
+    std::size_t n = std::min(room.size(), ahead_.size());
+    if (n) std::memcpy(room.data(), ahead_.data(), n);
+    ahead_.remove_prefix(n);
+    while (n < room.size() && !ended_) {
+      const std::size_t got = source_.read(room.subspan(n));
+      if (got == 0) {
+        ended_ = true;
+        break;
+      }
+      n += decoder_.take({room.data() + n, got}).size();
+      if (decoder_.ended()) ended_ = true;
+    }
+    return n;
+  }
+
+  /// True once the text has ended (all read ahead may still be to come).
+  bool ended() const { return ended_; }
+  /// True once everything of the text has been given out.
+  bool drained() const { return ended_ && ahead_.empty(); }
+  /// Makes `bytes`, already read, the next ones given out; they must stay
+  /// alive until given out.
+  void read_ahead(std::string_view bytes) { ahead_ = bytes; }
+
+ private:
+  TextSource& source_;
+  TextDecoder decoder_;
+  std::string_view ahead_;
+  bool ended_ = false;
+};
+
+/// A sink that hands an engine's text straight to the output, as long as
+/// the output takes it.
+class DirectSink final : public ByteSink {
+ public:
+  explicit DirectSink(TextOutput& out) : out_(out) {}
+  void write(std::string_view bytes) override {
+    if (open_) open_ = out_.write(bytes);
+  }
+  bool open() const { return open_; }
+
+ private:
+  TextOutput& out_;
+  bool open_ = true;
+};
+
+/// Translates the rest of `reader`'s text on this thread with one engine.
+void translate_here(const Dictionary& dict, Mode mode, Case letter_case,
+                    TextReader& reader, TextOutput& out) {
+  DirectSink sink(out);
+  StreamTranslator engine(dict, mode, letter_case, sink);
+  for (;;) {
+    if (!sink.open()) return engine.cut_short();
+    const std::span<char> room = engine.input_space();
+    engine.commit(reader.fill(room));
+    if (reader.drained()) return engine.finish();
+    engine.flush();
+  }
+}
+
+/// Where the chunk `[p, p + n)` is cut: after its last line feed, or, lacking
+/// one, after its last separator; 0 when it has none.
+std::size_t cut_point(const char* p, std::size_t n) {
+  if (const void* lf = ::memrchr(p, '\n', n))
+    return static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
+  while (n > 0 && !is_separator(p[n - 1])) --n;
+  return n;
+}
+
+/// One chunk of the text on its way: its input bytes and its translation.
+struct Chunk {
+  std::unique_ptr<char[]> in;  // room for a whole chunk, touched as read
+  std::size_t size = 0;        // input bytes in it
+  std::string out;             // translation not yet handed on
+  bool last = false;           // the end of the text: its engine finishes
+  bool done = false;           // translated: `out` holds the rest of its text
+};
+
+/// A parallel translation under way: the calling thread reads, workers
+/// translate, a writer hands the chunks on in order.
+class Run {
+ public:
+  Run(const Dictionary& dict, Mode mode, Case letter_case, const ParallelOptions& options,
+      TextOutput& out)
+      : dict_(dict),
+        mode_(mode),
+        case_(letter_case),
+        out_(out),
+        threads_(options.threads),
+        chunk_size_(std::max<std::size_t>(options.chunk_size, 1)),
+        hold_(chunk_size_ + chunk_size_ / 2),
+        slots_(2 * threads_ + 2) {
+    for (Chunk& c : slots_) {
+      c.in = std::make_unique_for_overwrite<char[]>(chunk_size_);
+      c.out.reserve(hold_);
+    }
+    carry_ = std::make_unique_for_overwrite<char[]>(chunk_size_);
+  }
+
+  /// Translates what is left of `reader`'s text. Returns false, having read
+  /// nothing, when no thread could be started.
+  bool go(TextReader& reader) {
+    std::vector<std::thread> threads;
+    threads.reserve(threads_ + 1);
+    const auto end_started = [&] {
+      stop();
+      for (std::thread& t : threads) t.join();
+    };
+    try {
+      threads.emplace_back([this] { guarded([this] { write_all(); }); });
+      for (std::size_t i = 0; i < threads_; ++i)
+        threads.emplace_back([this] { guarded([this] { work(); }); });
+    } catch (const std::system_error&) {
+      end_started();
+      return false;
+    } catch (...) {
+      end_started();
+      throw;
+    }
+    guarded([&] { read_all(reader); });
+    {
+      std::lock_guard lock(m_);
+      reading_done_ = true;
+    }
+    work_cv_.notify_all();
+    for (std::thread& t : threads) t.join();
+    if (error_) std::rethrow_exception(error_);
+    return true;
+  }
+
+ private:
+  /// The sink of one engine: into the chunk it translates.
+  class Sink final : public ByteSink {
+   public:
+    explicit Sink(Run& run) : run_(run) {}
+    void start(std::uint64_t seq) { seq_ = seq; }
+    void write(std::string_view bytes) override { run_.take(seq_, bytes); }
+
+   private:
+    Run& run_;
+    std::uint64_t seq_ = 0;
+  };
+
+  Chunk& slot(std::uint64_t seq) { return slots_[seq % slots_.size()]; }
+
+  /// Runs `f`, turning anything it throws into the end of the run.
+  template <class F>
+  void guarded(F&& f) {
+    try {
+      f();
+    } catch (...) {
+      {
+        std::lock_guard lock(m_);
+        if (!error_) error_ = std::current_exception();
+      }
+      stop();
+    }
+  }
+
+  /// Ends the run: every thread stops at its next step.
+  void stop() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    work_cv_.notify_all();
+    done_cv_.notify_all();
+    turn_cv_.notify_all();
+  }
+
+  /// Hands `bytes` to the output, unless the run has stopped; an output
+  /// that takes nothing more stops it.
+  void put(std::string_view bytes) {
+    if (bytes.empty() || stopped()) return;
+    if (!out_.write(bytes)) stop();
+  }
+
+  bool stopped() {
+    std::lock_guard lock(m_);
+    return stop_;
+  }
+
+  /// Adds `bytes` to the translation of chunk `seq`. When that would hold
+  /// too much, waits until the chunks before it are written and hands on
+  /// what it holds.
+  void take(std::uint64_t seq, std::string_view bytes) {
+    Chunk& c = slot(seq);
+    if (c.out.size() + bytes.size() <= hold_) {
+      c.out.append(bytes);
+      return;
+    }
+    {
+      std::unique_lock lock(m_);
+      turn_cv_.wait(lock, [&] { return stop_ || written_ == seq; });
+      if (stop_) return;
+    }
+    // The writer waits for this chunk meanwhile: the output is this
+    // thread's until the chunk is done.
+    put(c.out);
+    c.out.clear();
+    if (bytes.size() > hold_) {
+      put(bytes);
+    } else {
+      c.out.append(bytes);
+    }
+  }
+
+  /// A worker: translates chunks as they come, until there are no more,
+  /// with an engine of its own (made here, so that the workers build their
+  /// tables at the same time).
+  void work() {
+    Sink sink(*this);
+    StreamTranslator engine(dict_, mode_, case_, sink);
+    for (;;) {
+      std::uint64_t seq = 0;
+      {
+        std::unique_lock lock(m_);
+        work_cv_.wait(lock, [&] { return stop_ || !queue_.empty() || reading_done_; });
+        if (stop_ || queue_.empty()) return;
+        seq = queue_.front();
+        queue_.pop_front();
+      }
+      Chunk& c = slot(seq);
+      sink.start(seq);
+      engine.feed({c.in.get(), c.size});
+      if (c.last) {
+        engine.finish();
+      } else {
+        engine.flush();
+      }
+      {
+        std::lock_guard lock(m_);
+        c.done = true;
+      }
+      done_cv_.notify_all();
+    }
+  }
+
+  /// The writer: hands the chunks' translations on in order.
+  void write_all() {
+    for (std::uint64_t seq = 0;; ++seq) {
+      Chunk& c = slot(seq);
+      {
+        std::unique_lock lock(m_);
+        done_cv_.wait(lock, [&] { return stop_ || (seq < read_ && c.done); });
+        if (stop_) return;
+      }
+      put(c.out);
+      const bool last = c.last;
+      {
+        std::lock_guard lock(m_);
+        c.out.clear();
+        c.done = c.last = false;
+        written_ = seq + 1;
+      }
+      turn_cv_.notify_all();
+      if (last) return;
+    }
+  }
+
+  /// The reader: cuts the text into chunks and gives them out, translating
+  /// here, in order, those that hold a word longer than a chunk.
+  void read_all(TextReader& reader) {
+    std::unique_ptr<Sink> serial_sink;
+    std::unique_ptr<StreamTranslator> serial;  // made when first needed
+    bool in_serial = false;                    // a word longer than a chunk is being read
+    std::size_t carried = 0;
+    for (std::uint64_t seq = 0;; ++seq) {
+      {
+        std::unique_lock lock(m_);
+        turn_cv_.wait(lock, [&] { return stop_ || seq - written_ < slots_.size(); });
+        if (stop_) return;
+      }
+      Chunk& c = slot(seq);
+      std::memcpy(c.in.get(), carry_.get(), carried);
+      std::size_t n =
+          carried + reader.fill({c.in.get() + carried, chunk_size_ - carried});
+      carried = 0;
+      c.last = reader.drained();
+      std::size_t cut = c.last ? n : cut_point(c.in.get(), n);
+      if (!in_serial && cut == 0) {
+        // No separator at all: this word and what follows it up to the
+        // next separator go through one engine, here.
+        in_serial = true;
+        cut = n;
+      } else if (in_serial && cut == 0) {
+        cut = n;  // the word goes on
+      } else if (in_serial) {
+        in_serial = false;  // it ended in this chunk; so does this serial stretch
+        serial_stretch_end(c, seq, cut, serial_sink, serial);
+        carried = hand_carry(c, cut, n);
+        if (c.last) return;
+        continue;
+      }
+      if (in_serial) {
+        serial_stretch_end(c, seq, cut, serial_sink, serial);
+        if (c.last) return;
+        continue;
+      }
+      c.size = cut;
+      carried = hand_carry(c, cut, n);
+      {
+        std::lock_guard lock(m_);
+        read_ = seq + 1;
+        queue_.push_back(seq);
+      }
+      work_cv_.notify_one();
+      if (c.last) return;
+    }
+  }
+
+  /// Keeps the bytes of `c` from `cut` to `n` for the next chunk.
+  std::size_t hand_carry(const Chunk& c, std::size_t cut, std::size_t n) {
+    std::memcpy(carry_.get(), c.in.get() + cut, n - cut);
+    return n - cut;
+  }
+
+  /// Translates the first `cut` bytes of chunk `seq` with the engine of
+  /// long words, on this thread, and gives the chunk to the writer.
+  void serial_stretch_end(Chunk& c, std::uint64_t seq, std::size_t cut,
+                          std::unique_ptr<Sink>& sink,
+                          std::unique_ptr<StreamTranslator>& engine) {
+    if (!engine) {
+      sink = std::make_unique<Sink>(*this);
+      engine = std::make_unique<StreamTranslator>(dict_, mode_, case_, *sink);
+    }
+    sink->start(seq);
+    engine->feed({c.in.get(), cut});
+    if (c.last) {
+      engine->finish();
+    } else {
+      engine->flush();
+    }
+    {
+      std::lock_guard lock(m_);
+      read_ = seq + 1;
+      c.done = true;
+    }
+    done_cv_.notify_all();
+  }
+
+  const Dictionary& dict_;
+  const Mode mode_;
+  const Case case_;
+  TextOutput& out_;
+  const std::size_t threads_;
+  const std::size_t chunk_size_;
+  const std::size_t hold_;         // translated bytes a chunk holds before its turn
+  std::vector<Chunk> slots_;       // the chunks under way, by sequence number
+  std::unique_ptr<char[]> carry_;  // bytes after the last cut, for the next chunk
+
+  std::mutex m_;
+  std::condition_variable work_cv_;  // a chunk to translate, or the end
+  std::condition_variable done_cv_;  // a chunk translated
+  std::condition_variable turn_cv_;  // a chunk written
+  std::deque<std::uint64_t> queue_;  // chunks read, not yet taken by a worker
+  std::uint64_t read_ = 0;           // chunks read
+  std::uint64_t written_ = 0;        // chunks written
+  bool reading_done_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
+                           const ParallelOptions& options, TextSource& source,
+                           TextOutput& out) {
+  TextReader reader(source);
+  if (options.threads > 1) {
+    // A text that ends within two chunks is not worth the threads.
+    const std::size_t size = 2 * std::max<std::size_t>(options.chunk_size, 1);
+    const auto ahead = std::make_unique_for_overwrite<char[]>(size);
+    const std::size_t n = reader.fill({ahead.get(), size});
+    reader.read_ahead({ahead.get(), n});
+    if (!reader.ended()) {
+      Run run(dict, mode, letter_case, options, out);
+      if (run.go(reader)) return;
+    }
+    // Here only what was read ahead is given out: nothing else was read.
+    return translate_here(dict, mode, letter_case, reader, out);
+  }
+  translate_here(dict, mode, letter_case, reader, out);
+}
+
+}  // namespace kez

@@ -1,0 +1,69 @@
+// Stream translation on several threads: the text is cut into chunks at line
+// feeds, a pool of threads translates the chunks, each with an engine of its
+// own, and one writer hands their translations on in the order of the text.
+// The result is, byte for byte, what one `StreamTranslator` writes.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "core/ascii_case.h"
+#include "core/dictionary.h"
+#include "core/direction.h"
+
+namespace kez {
+
+/// Where a parallel translation reads its text.
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  /// Reads the next bytes into `room` (never empty) and returns their number:
+  /// 0 at the end of the input, or after a failure, which the source keeps
+  /// to itself. Called by one thread at a time, never again after a 0.
+  virtual std::size_t read(std::span<char> room) = 0;
+};
+
+/// Where a parallel translation writes its text.
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+  /// Takes the next bytes of the translation, in order after everything
+  /// taken before. Returns false once the output takes nothing more: then
+  /// the translation stops and nothing more is handed on. Called by one
+  /// thread at a time.
+  virtual bool write(std::string_view bytes) = 0;
+};
+
+/// How a parallel translation is run.
+struct ParallelOptions {
+  /// The threads that translate; 1 or less translates on the calling thread.
+  std::size_t threads = 1;
+  /// The bytes of input a chunk holds at most (at least 1).
+  std::size_t chunk_size = std::size_t{256} << 10;
+};
+
+/// Translates the whole text of `source` (up to its first Ctrl-Z) to `out`
+/// under one direction and case setting, exactly as one `StreamTranslator`
+/// fed the same bytes and finished at their end would.
+///
+/// A text that ends within two chunks, or a run with one thread, is
+/// translated on the calling thread. Otherwise the calling thread reads
+/// chunks of at most `chunk_size` bytes, each cut after its last line feed
+/// (or, lacking one, after its last separator); `threads` threads translate
+/// them; and one more writes their translations in order. At most
+/// 2 × threads + 2 chunks are held at a time, and each chunk holds about
+/// `chunk_size` bytes of translation before it waits for its turn to hand
+/// them on, so memory is bounded whatever the input. A chunk without a
+/// separator (a word longer than a chunk) and what follows it up to the
+/// next separator go through one engine on the calling thread, in order.
+///
+/// Every thread has ended when the call returns. Out of memory it throws
+/// std::bad_alloc, after the threads have ended; what was handed on by then
+/// stays. `dict`, `source` and `out` must outlive the call, and the
+/// dictionary must not change during it.
+void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
+                           const ParallelOptions& options, TextSource& source,
+                           TextOutput& out);
+
+}  // namespace kez

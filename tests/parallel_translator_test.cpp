@@ -1,0 +1,296 @@
+// Stream translation on several threads: for every thread count and chunk
+// size, the same bytes as one engine; read and write errors as on one thread;
+// and the hook that takes it for a regular input file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/stream.h"
+#include "core/dictionary.h"
+#include "core/engine/parallel_translator.h"
+#include "core/engine/stream_translator.h"
+#include "core/engine/text_decoder.h"
+#include "platform/fault_file_system.h"
+#include "platform/memory_file_system.h"
+
+namespace kez {
+namespace {
+
+/// A text from memory, handed out at most `piece` bytes a read; after
+/// `fail_at` bytes a read fails (returns 0, remembered in `failed`).
+class MemorySource final : public TextSource {
+ public:
+  explicit MemorySource(std::string_view text, std::size_t piece = 1000,
+                        std::size_t fail_at = std::string::npos)
+      : text_(text), piece_(piece), fail_at_(fail_at) {}
+  std::size_t read(std::span<char> room) override {
+    EXPECT_FALSE(over_) << "read again after the end";
+    const std::size_t left = std::min(text_.size(), fail_at_) - at_;
+    const std::size_t n = std::min({room.size(), piece_, left});
+    if (n == 0) {
+      over_ = true;
+      failed = at_ < text_.size();
+    }
+    std::copy_n(text_.data() + at_, n, room.data());
+    at_ += n;
+    return n;
+  }
+  bool failed = false;
+
+ private:
+  std::string_view text_;
+  std::size_t piece_;
+  std::size_t fail_at_;
+  std::size_t at_ = 0;
+  bool over_ = false;
+};
+
+/// An output into memory that takes `room` bytes in all, then refuses.
+class MemoryOutput final : public TextOutput {
+ public:
+  explicit MemoryOutput(std::size_t room = std::string::npos) : room_(room) {}
+  bool write(std::string_view bytes) override {
+    EXPECT_FALSE(refused_) << "written to after a failed write";
+    if (bytes.size() > room_ - text.size()) {
+      text.append(bytes.substr(0, room_ - text.size()));
+      refused_ = true;
+      return false;
+    }
+    text.append(bytes);
+    return true;
+  }
+  std::string text;
+
+ private:
+  std::size_t room_;
+  bool refused_ = false;
+};
+
+/// What one engine writes for `text`, cut at its first Ctrl-Z and finished.
+std::string one_engine(const Dictionary& dict, std::string_view text, Mode mode,
+                       Case letter_case) {
+  struct Sink final : ByteSink {
+    std::string text;
+    void write(std::string_view bytes) override { text.append(bytes); }
+  } sink;
+  StreamTranslator engine(dict, mode, letter_case, sink);
+  TextDecoder decoder;
+  engine.feed(decoder.take(text));
+  engine.finish();
+  return sink.text;
+}
+
+/// What the parallel engine writes for `text`.
+std::string parallel(const Dictionary& dict, std::string_view text, Mode mode,
+                     Case letter_case, std::size_t threads, std::size_t chunk,
+                     std::size_t piece = 1000) {
+  MemorySource source(text, piece);
+  MemoryOutput out;
+  translate_in_parallel(dict, mode, letter_case, {threads, chunk}, source, out);
+  return out.text;
+}
+
+/// Pairs at the edges: a carriage return in a key and as a whole key, keys
+/// of 8, 16 and 17 bytes, a long text, an empty text, letter case.
+Dictionary edge_dictionary() {
+  Dictionary dict;
+  for (const auto& [eng, gal] : std::vector<std::pair<std::string, std::string>>{
+           {"hello", "neke"},
+           {"friend", "zaka"},
+           {"Hello", "upper"},
+           {"eightchr", "eight"},
+           {"sixteen-letters!", "sixteen"},
+           {"seventeen-letters", "seventeen"},
+           {"sun", "a-rather-long-galactic-text-for-the-store"},
+           {"nothing", ""},
+           {"cr\r", "carriage"},
+           {"\r", "r"},
+           {"neke", "greeting"}})
+    dict.append(eng, gal);
+  return dict;
+}
+
+/// Texts for the chunk edges: CR LF everywhere, Ctrl-Z, long words and long
+/// lines, no line feed at all, a last line without one; and the stream fuzz
+/// corpus, each input's bytes taken as a text.
+std::vector<std::string> edge_texts() {
+  std::vector<std::string> texts = {
+      "",
+      "\n",
+      "\r\n",
+      "hello",
+      "hello friend\r\nfriend hello\r\n\r\nsun\r\r\n\n\nnothing cr\r\ncr\r x\r\n",
+      "hello\r\n\r\n\r\nfriend\r",
+      "a\rb\r\nc \r \r\n\r",
+      "hello friend\nsun\x1a after the end\nhello\n",
+      "\x1ahello",
+      "hello friend sun moon hello friend sun moon hello friend sun moon, no line feed",
+      "  ,, hello!!friend??  " + std::string(300, 'w') + "\r\n" + std::string(70, 'v') +
+          " hello\r\n",
+      std::string(200, 'q') + "\r" + "\n" + std::string(50, 'r') + "\r\r\n",
+      "Hello HELLO hello eightchr sixteen-letters! seventeen-letters sixteen-letters\n",
+  };
+  std::string lines;
+  for (int i = 0; i < 60; ++i)
+    lines += std::string(static_cast<std::size_t>(i % 7), ' ') + "hello friend" +
+             std::string(static_cast<std::size_t>(i % 13), 'x') + (i % 3 ? "\r\n" : "\n");
+  texts.push_back(lines);
+  std::vector<std::filesystem::path> inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(KEZ_FUZZ_CORPUS) / "stream"))
+    inputs.push_back(entry.path());
+  std::sort(inputs.begin(), inputs.end());
+  EXPECT_FALSE(inputs.empty());
+  for (const auto& input : inputs) {
+    std::ifstream f(input, std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(f),
+                       std::istreambuf_iterator<char>());
+  }
+  return texts;
+}
+
+TEST(ParallelTranslatorTest, SameAsOneEngineForEveryThreadCountAndChunkSize) {
+  const Dictionary dict = edge_dictionary();
+  std::vector<std::size_t> chunks;
+  for (std::size_t c = 1; c <= 64; ++c) chunks.push_back(c);
+  chunks.insert(chunks.end(), {97, 255, 1000, 4093});
+  const std::vector<std::string> texts = edge_texts();
+  std::size_t run = 0;
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    for (const std::size_t threads : {1, 2, 3, 7}) {
+      for (const std::size_t chunk : chunks) {
+        const Mode mode =
+            std::array{Mode::automatic, Mode::english, Mode::galactic}[run % 3];
+        const Case letter_case = run % 2 ? Case::fold : Case::respect;
+        const std::size_t piece = run % 5 + 1 + (run % 4 ? 0 : 1000);
+        ++run;
+        SCOPED_TRACE("text " + std::to_string(t) + ", " + std::to_string(threads) +
+                     " threads, chunks of " + std::to_string(chunk));
+        ASSERT_EQ(parallel(dict, texts[t], mode, letter_case, threads, chunk, piece),
+                  one_engine(dict, texts[t], mode, letter_case));
+      }
+    }
+  }
+}
+
+// Long texts in many chunks, where the window of chunks fills and
+// translations outgrow what a chunk holds before its turn.
+TEST(ParallelTranslatorTest, LongTextsInManyChunks) {
+  const Dictionary dict = edge_dictionary();
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    text += i % 5 ? "sun hello " : "x ";
+    if (i % 11 == 0) text += i % 2 ? "\r\n" : "\n";
+    if (i % 997 == 0) text += std::string(static_cast<std::size_t>(i % 3000), 'L');
+  }
+  const std::string want = one_engine(dict, text, Mode::english, Case::respect);
+  for (const std::size_t threads : {2, 3, 7})
+    for (const std::size_t chunk : {100, 777, 4096, 65536})
+      EXPECT_EQ(parallel(dict, text, Mode::english, Case::respect, threads, chunk), want)
+          << threads << " threads, chunks of " << chunk;
+}
+
+// After a read error, the output is what one engine writes for the bytes
+// read before it.
+TEST(ParallelTranslatorTest, ReadErrorEndsTheTextWhereItStands) {
+  const Dictionary dict = edge_dictionary();
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "hello friend sun\r\n";
+  for (const std::size_t fail_at : {0, 1, 5, 17, 500, 3001, 7199}) {
+    for (const std::size_t threads : {2, 7}) {
+      for (const std::size_t chunk : {3, 64, 1000}) {
+        MemorySource source(text, 333, fail_at);
+        MemoryOutput out;
+        translate_in_parallel(dict, Mode::english, Case::respect, {threads, chunk},
+                              source, out);
+        EXPECT_TRUE(source.failed);
+        EXPECT_EQ(out.text, one_engine(dict, std::string_view(text).substr(0, fail_at),
+                                       Mode::english, Case::respect))
+            << fail_at << " bytes, " << threads << " threads, chunks of " << chunk;
+      }
+    }
+  }
+}
+
+// After a failed write nothing more is written (the output checks it), and
+// what went out is the start of the translation.
+TEST(ParallelTranslatorTest, NothingIsWrittenAfterAFailedWrite) {
+  const Dictionary dict = edge_dictionary();
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += i % 9 ? "hello friend " : "sun\n";
+  const std::string want = one_engine(dict, text, Mode::english, Case::respect);
+  for (const std::size_t room : {0, 1, 100, 4096, 20000}) {
+    for (const std::size_t threads : {2, 3, 7}) {
+      for (const std::size_t chunk : {7, 512, 5000}) {
+        MemorySource source(text);
+        MemoryOutput out(room);
+        translate_in_parallel(dict, Mode::english, Case::respect, {threads, chunk},
+                              source, out);
+        EXPECT_EQ(out.text, want.substr(0, room))
+            << room << " bytes, " << threads << " threads, chunks of " << chunk;
+      }
+    }
+  }
+}
+
+/// A stream translation of the file "in" to the file "out" in `fs`, on the
+/// threads and chunks given; returns the output file and stores what went
+/// to standard output and whether the run failed.
+std::string translate_file(FileSystem& fs, const MemoryFileSystem& files,
+                           const ParallelOptions& options, std::string& std_out,
+                           bool& failed) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  Dictionary dict = edge_dictionary();
+  StreamEnds ends(fs, in, out, err);
+  ends.set_parallel(options);
+  ends.open_output("out");
+  ends.open_input("in");
+  ends.translate_stream(dict, Mode::automatic, Case::respect);
+  ends.finish();
+  EXPECT_EQ(err.str(), "");
+  std_out = out.str();
+  failed = ends.failed();
+  return files.get("/out").value_or("<none>");
+}
+
+// Through the stream ends, a regular input file: the same file, messages
+// and status on every thread count, with and without a failing write.
+TEST(ParallelTranslatorTest, FileToFileAsOnOneThread) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += i % 7 ? "hello sun " : "friend\r\n";
+  for (const std::size_t fail_after :
+       {std::string::npos, std::size_t{0}, std::size_t{9999}}) {
+    std::string want_out, want_file;
+    bool want_failed = false;
+    {
+      MemoryFileSystem files;
+      files.put("/in", text);
+      FaultFileSystem fs(files, FileFaults{.fail_after_bytes = fail_after});
+      want_file = translate_file(fs, files, {1, 64}, want_out, want_failed);
+    }
+    EXPECT_EQ(want_failed, fail_after != std::string::npos);
+    for (const std::size_t threads : {2, 3, 7}) {
+      for (const std::size_t chunk : {5, 300, 4096}) {
+        MemoryFileSystem files;
+        files.put("/in", text);
+        FaultFileSystem fs(files, FileFaults{.fail_after_bytes = fail_after});
+        std::string got_out;
+        bool got_failed = false;
+        EXPECT_EQ(translate_file(fs, files, {threads, chunk}, got_out, got_failed),
+                  want_file);
+        EXPECT_EQ(got_out, want_out);
+        EXPECT_EQ(got_failed, want_failed);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kez
