@@ -16,6 +16,7 @@
 
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
+#include "core/engine/translation_table.h"
 #include "core/separators.h"
 
 namespace kez {
@@ -398,7 +399,9 @@ void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
                            const ParallelOptions& options, TextSource& source,
                            TextOutput& out) {
   TextReader reader(source);
-  if (options.threads > 1) {
+  // Without the fast table, words are looked up in the dictionary's own
+  // index, which is built on first use and so not to be shared by threads.
+  if (options.threads > 1 && TranslationTable::fits(dict)) {
     // A text that ends within two chunks is not worth the threads.
     const std::size_t size = 2 * std::max<std::size_t>(options.chunk_size, 1);
     const auto ahead = std::make_unique_for_overwrite<char[]>(size);

@@ -60,15 +60,27 @@ void TranslationTable::insert(std::string_view key, std::string_view text) {
   if (at < 16) tags_[entries_.size() - 1 + at] = tags_[at];
 }
 
+namespace {
+
+/// The bytes of text a table of `dict` stores.
+std::size_t stored_bytes(const Dictionary& dict) {
+  std::size_t bytes = TranslationTable::kPadding;
+  for (const Pair& p : dict.pairs())
+    bytes += 2 * (p.english.size() + p.galactic.size() + 1);
+  return bytes;
+}
+
+}  // namespace
+
+bool TranslationTable::fits(const Dictionary& dict) {
+  return stored_bytes(dict) < UINT32_MAX;
+}
+
 void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case) {
   fold_ = letter_case == Case::fold;
   const auto& voc = dict.pairs();
-  std::size_t keys = 0;
-  std::size_t bytes = kPadding;
-  for (const Pair& p : voc) {
-    keys += 2;
-    bytes += 2 * (p.english.size() + p.galactic.size() + 1);
-  }
+  const std::size_t keys = 2 * voc.size();
+  const std::size_t bytes = stored_bytes(dict);
   usable_ = bytes < UINT32_MAX;
   entries_.clear();
   tags_.clear();
