@@ -81,6 +81,33 @@ int make_dict(const char* count, const char* out) {
   return 0;
 }
 
+/// Writes `target` bytes, give or take a last piece, of what `make` appends
+/// to a string, to the file `out`, a megabyte at a time. Returns the exit
+/// status: 0, or 1 when the file could not be written.
+template <class Make>
+int write_generated(const char* out, std::uint64_t target, Make make) {
+  std::FILE* f = std::fopen(out, "wb");
+  if (!f) {
+    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
+    return 1;
+  }
+  std::string chunk;
+  std::uint64_t written = 0;
+  bool ok = true;
+  while (ok && written < target) {
+    chunk.clear();
+    while (chunk.size() < (1u << 20) && written + chunk.size() < target) make(chunk);
+    ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+    written += chunk.size();
+  }
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
 /// `kez_gen corpus MB DICT OUT`.
 int make_corpus(const char* megabytes, const char* dict_path, const char* out) {
   char* end = nullptr;
@@ -92,28 +119,8 @@ int make_corpus(const char* megabytes, const char* dict_path, const char* out) {
     std::fprintf(stderr, "kez_gen: no pairs in %s\n", dict_path);
     return 1;
   }
-  std::FILE* f = std::fopen(out, "wb");
-  if (!f) {
-    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
-    return 1;
-  }
   kezbench::TextMaker maker(dict, kCorpusSeed);
-  std::string chunk;
-  std::uint64_t written = 0;
-  bool ok = true;
-  while (ok && written < target) {
-    chunk.clear();
-    while (chunk.size() < (1u << 20) && written + chunk.size() < target)
-      maker.line(chunk);
-    ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
-    written += chunk.size();
-  }
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
-    return 1;
-  }
-  return 0;
+  return write_generated(out, target, [&](std::string& chunk) { maker.line(chunk); });
 }
 
 /// Makes prose: sentences of 3 to 24 words drawn by frequency rank from
@@ -203,28 +210,9 @@ int make_prose(const char* megabytes, const char* dict_path, const char* out) {
     std::fprintf(stderr, "kez_gen: no pairs in %s\n", dict_path);
     return 1;
   }
-  std::FILE* f = std::fopen(out, "wb");
-  if (!f) {
-    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
-    return 1;
-  }
   ProseMaker maker(dict, kProseSeed);
-  std::string chunk;
-  std::uint64_t written = 0;
-  bool ok = true;
-  while (ok && written < target) {
-    chunk.clear();
-    while (chunk.size() < (1u << 20) && written + chunk.size() < target)
-      maker.paragraph(chunk);
-    ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
-    written += chunk.size();
-  }
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    std::fprintf(stderr, "kez_gen: cannot write %s\n", out);
-    return 1;
-  }
-  return 0;
+  return write_generated(out, target,
+                         [&](std::string& chunk) { maker.paragraph(chunk); });
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
 #include "fuzz_support.h"
+#include "oracle/string_sink.h"
 
 namespace kez::fuzz {
 namespace {
@@ -124,10 +125,7 @@ KEZ_FUZZ_TARGET(stream) {
 
   // The engine alone, on byte spans in the same pieces, writes the same.
   {
-    struct Sink final : ByteSink {
-      std::string text;
-      void write(std::string_view bytes) override { text.append(bytes); }
-    } sink;
+    oracle::StringSink sink;
     StreamTranslator engine(dict, mode, letter_case, sink);
     TextDecoder decoder;
     std::string_view rest = text;

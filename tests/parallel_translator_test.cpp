@@ -16,6 +16,7 @@
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
+#include "oracle/string_sink.h"
 #include "platform/fault_file_system.h"
 #include "platform/memory_file_system.h"
 
@@ -75,10 +76,7 @@ class MemoryOutput final : public TextOutput {
 /// What one engine writes for `text`, cut at its first Ctrl-Z and finished.
 std::string one_engine(const Dictionary& dict, std::string_view text, Mode mode,
                        Case letter_case) {
-  struct Sink final : ByteSink {
-    std::string text;
-    void write(std::string_view bytes) override { text.append(bytes); }
-  } sink;
+  oracle::StringSink sink;
   StreamTranslator engine(dict, mode, letter_case, sink);
   TextDecoder decoder;
   engine.feed(decoder.take(text));

@@ -9,19 +9,12 @@
 
 #include "core/engine/text_decoder.h"
 #include "oracle/plain_translation.h"
+#include "oracle/string_sink.h"
 
 namespace kez {
 namespace {
 
-/// Collects what the engine writes, and how often it was handed something.
-struct StringSink final : ByteSink {
-  std::string text;
-  int writes = 0;
-  void write(std::string_view bytes) override {
-    text.append(bytes);
-    ++writes;
-  }
-};
+using oracle::StringSink;
 
 /// The engine's translation of `text`, given in pieces of `piece` bytes (0:
 /// all at once), by copying or straight into its buffer.

@@ -247,7 +247,7 @@ void StreamEnds::translate_file(const Dictionary& dict, Mode mode, Case letter_c
     explicit Output(StreamEnds& e) : ends(e) {}
     bool write(std::string_view bytes) override {
       ends.emit(bytes);
-      return ends.outfile_ ? !ends.out_failed_ : static_cast<bool>(ends.stdout_);
+      return ends.output_takes_more();
     }
   } output(*this);
   translate_in_parallel(dict, mode, letter_case, parallel_, source, output);
@@ -282,7 +282,7 @@ void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) 
     if (from_stdin) stdout_.flush();
     // Once the output takes nothing more, reading on would be in vain (and
     // endless on an endless input).
-    if (outfile_ ? out_failed_ : !stdout_) {
+    if (!output_takes_more()) {
       engine.cut_short();
       break;
     }

@@ -117,6 +117,10 @@ class StreamEnds {
   void give_up_output();
   /// Writes `text` on the current output.
   void emit(std::string_view text);
+  /// False once the current output has failed a write: it takes nothing more.
+  bool output_takes_more() const {
+    return outfile_ ? !out_failed_ : static_cast<bool>(stdout_);
+  }
   /// Writes `text` on the error stream, after flushing standard output.
   void say_error(std::string_view text);
 
