@@ -1,9 +1,7 @@
 // kez: a word-for-word translator between English and galactic.
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,27 +14,10 @@
 #include "core/langfile.h"
 #include "interactive/line_source.h"
 #include "interactive/prompt.h"
-
-namespace {
-
-/// Gives each closed standard descriptor /dev/null, so that no file kez
-/// opens later takes its number. Returns false when standard output was
-/// closed: the run's output cannot reach anyone.
-bool fill_standard_descriptors() {
-  bool stdout_open = true;
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == 1) stdout_open = false;
-    int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (got >= 0 && got != fd) ::close(got);
-  }
-  return stdout_open;
-}
-
-}  // namespace
+#include "platform/file_system.h"
 
 int main(int argc, char** argv) {
-  const bool stdout_open = fill_standard_descriptors();
+  const bool stdout_open = kez::fill_standard_descriptors(kez::ClosedOutput::discard);
   kez::FdInBuf inbuf(0);
   kez::FdOutBuf outbuf(1);
   kez::FdOutBuf errbuf(2, false, 4096);

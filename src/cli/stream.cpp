@@ -9,7 +9,6 @@
 #include "cli/fd_streambuf.h"
 #include "cli/texts.h"
 #include "core/engine/stream_translator.h"
-#include "platform/cpus.h"
 
 namespace kez {
 namespace {
@@ -17,12 +16,6 @@ namespace {
 /// Bytes of an input file read when it is opened, to tell a file that can
 /// be read from one that only opens (a directory, say).
 constexpr std::size_t kProbeSize = 4096;
-
-/// The input bytes of a chunk of a file translated on several threads.
-constexpr std::size_t kParallelChunk = std::size_t{256} << 10;
-/// The most threads a file is translated on: past a handful the one ordered
-/// writer sets the pace, and every thread holds a table and chunks.
-constexpr std::size_t kMostThreads = 32;
 
 /// The identity of a standard stream's file, when it is over a descriptor.
 std::optional<FileInfo> standard_file(std::streambuf* buf) {
@@ -72,7 +65,7 @@ StreamEnds::StreamEnds(FileSystem& files, std::istream& std_in, std::ostream& st
       stdout_(std_out),
       stdin_(*std_in.rdbuf()),
       stderr_(std_err),
-      parallel_{std::min(usable_cpu_count(), kMostThreads), kParallelChunk} {}
+      parallel_{.threads = every_core_threads()} {}
 
 StreamEnds::~StreamEnds() {
   finish();

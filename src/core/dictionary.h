@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,10 +31,16 @@ inline std::string_view text_in(const Pair& pair, Column column) {
 /// lowest slot wins a lookup. The table owns the texts of its pairs.
 class Dictionary {
  public:
-  /// The most pairs the table holds; a load stops there and an append fails.
+  /// The most pairs a table holds unless made with another capacity; a load
+  /// stops there and an append fails.
   static constexpr int kMaxPairs = 8000;
+  /// The capacity of a table bounded only by memory.
+  static constexpr int kUnbounded = std::numeric_limits<int>::max();
 
+  /// An empty table that holds at most `kMaxPairs` pairs.
   Dictionary() = default;
+  /// An empty table that holds at most `capacity` pairs.
+  explicit Dictionary(int capacity) : capacity_(capacity) {}
   Dictionary(Dictionary&&) = default;
   Dictionary& operator=(Dictionary&&) = default;
 
@@ -41,8 +48,10 @@ class Dictionary {
   const std::vector<Pair>& pairs() const { return pairs_; }
   /// The number of pairs in use.
   int size() const { return static_cast<int>(pairs_.size()); }
-  /// True when the table holds `kMaxPairs` pairs.
-  bool full() const { return size() >= kMaxPairs; }
+  /// The most pairs the table holds.
+  int capacity() const { return capacity_; }
+  /// True when the table holds `capacity()` pairs.
+  bool full() const { return size() >= capacity_; }
 
   /// Stores copies of two texts as a pair in the next slot. Returns false,
   /// storing nothing, when full.
@@ -74,6 +83,7 @@ class Dictionary {
   /// Enters both texts of `slot` in an index with room for them.
   void insert_pair(WordIndex& index, bool fold, int slot) const;
 
+  int capacity_ = kMaxPairs;
   std::vector<Pair> pairs_;
   std::vector<std::unique_ptr<char[]>> blocks_;  // text storage; blocks never move
   char* free_ = nullptr;

@@ -1,5 +1,7 @@
 #include "core/langfile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <new>
 #include <streambuf>
 #include <system_error>
@@ -35,12 +37,17 @@ class ReadFileBuffer final : public std::streambuf {
   /// Reads from `file`, which must outlive the buffer.
   explicit ReadFileBuffer(ReadFile& file) : file_(file) {}
 
+  /// The error number of the read that failed; 0 while none has.
+  int error() const { return error_; }
+
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     std::size_t got = 0;
-    if (Status s = file_.read({buffer_.data(), buffer_.size()}, got); !s.ok())
+    if (Status s = file_.read({buffer_.data(), buffer_.size()}, got); !s.ok()) {
+      error_ = s.code();
       throw std::system_error(s.code(), std::generic_category());
+    }
     if (got == 0) return traits_type::eof();
     setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
     return traits_type::to_int_type(*gptr());
@@ -49,13 +56,15 @@ class ReadFileBuffer final : public std::streambuf {
  private:
   ReadFile& file_;
   RawBuffer buffer_{1 << 16};
+  int error_ = 0;
 };
 
 /// Loads the pairs of the open file `file` into the emptied table `dict`.
 FileReport read_pairs(Dictionary& dict, ReadFile& file) {
   ReadFileBuffer buffer(file);
   LineReader reader(buffer);
-  dict.reserve(Dictionary::kMaxPairs);  // address space only, until used
+  // Address space only, until used.
+  dict.reserve(std::min(dict.capacity(), Dictionary::kMaxPairs));
   std::string_view line;
   bool truncated = false;
   while (!truncated && reader.next(line)) {
@@ -68,7 +77,7 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
   }
   if (reader.error()) {
     dict.clear();
-    return {};
+    return {.error = buffer.error() ? buffer.error() : EIO};
   }
   return {dict.size(), true, truncated};
 }
@@ -110,29 +119,30 @@ std::string language_path(std::string_view name) {
 FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view name) {
   try {
     dict.clear();
-    if (!nameable(name)) return {};
+    if (!nameable(name)) return {.error = EINVAL};
     std::unique_ptr<ReadFile> file;
-    if (!fs.open_read(language_path(name), file).ok()) return {};
+    if (const Status opened = fs.open_read(language_path(name), file); !opened.ok())
+      return {.error = opened.code()};
     return read_pairs(dict, *file);
   } catch (const std::bad_alloc&) {
     // A line, or the pairs, too big for the memory there is.
     dict.clear();
-    return {.out_of_memory = true};
+    return {.out_of_memory = true, .error = ENOMEM};
   }
 }
 
 FileReport write_language_file(FileSystem& fs, const Dictionary& dict,
                                std::string_view name) {
-  if (!nameable(name)) return {};
+  if (!nameable(name)) return {.error = EINVAL};
   try {
     const Status written = replace_file(fs, language_path(name), [&](FileSink& sink) {
       for (const Pair& pair : dict.pairs()) {
         for_each_piece(pair, [&](std::string_view piece) { sink.put(piece); });
       }
     });
-    if (!written.ok()) return {};
+    if (!written.ok()) return {.error = written.code()};
   } catch (const std::bad_alloc&) {
-    return {.out_of_memory = true};
+    return {.out_of_memory = true, .error = ENOMEM};
   }
   return {dict.size(), true};
 }

@@ -21,12 +21,16 @@ inline constexpr std::string_view kScratchFile = "temp.lng";
 struct FileReport {
   int count = 0;
   bool ok = false;
-  /// True when the table filled up (`Dictionary::kMaxPairs` pairs) and the
+  /// True when the table filled up (`Dictionary::capacity` pairs) and the
   /// file held a further pair that was not read.
   bool truncated = false;
   /// True when memory ran out (then count 0, not ok): unlike a missing file,
   /// always a failure.
   bool out_of_memory = false;
+  /// Why the file could not be opened, read or written: the system's error
+  /// number (ENOMEM when memory ran out, EINVAL for a name holding a NUL
+  /// byte); 0 when it could.
+  int error = 0;
 };
 
 /// The pair a language-file line holds: the text between its first and second
@@ -48,11 +52,10 @@ std::string language_path(std::string_view name);
 /// Replaces the whole table with the pairs of the language file that `name`
 /// names (see `language_path`) on `fs`. The table is emptied first, whatever
 /// follows. Lines with fewer than four double quotes are skipped; loading
-/// stops at `Dictionary::kMaxPairs` pairs, and when a further pair follows in
-/// the file the result is `truncated` (still ok: the pairs read are kept). A
-/// file that cannot be opened or read, a name holding a NUL byte, and a file
-/// that memory cannot hold (a line too long to keep) leave the table empty:
-/// count 0, not ok.
+/// stops when the table is full (`Dictionary::capacity`), and when a further pair follows
+/// in the file the result is `truncated` (still ok: the pairs read are kept). A file that
+/// cannot be opened or read, a name holding a NUL byte, and a file that memory cannot
+/// hold (a line too long to keep) leave the table empty: count 0, not ok.
 FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view name);
 
 /// Writes every pair of the table, in order, to the language file that

@@ -184,4 +184,25 @@ FileSystem& posix_file_system();
 /// standard streams, which no name opens, are told apart from named files.
 Status identify_descriptor(int fd, FileInfo& info);
 
+/// The process's standard input as a file open for reading, and its
+/// standard output as one open for writing (at its current offset). The
+/// descriptors stay open when the objects go.
+std::unique_ptr<ReadFile> standard_input_file();
+std::unique_ptr<WriteFile> standard_output_file();
+
+/// What standard output becomes when the process starts with it closed.
+enum class ClosedOutput {
+  discard,  ///< /dev/null open for writing: what is written goes nowhere
+  refuse,   ///< /dev/null open for reading only: every write fails (EBADF)
+};
+
+/// Gives each closed standard descriptor /dev/null (standard output as
+/// `output` says), so that no file opened later takes its number. Returns
+/// false when standard output was closed.
+bool fill_standard_descriptors(ClosedOutput output);
+
+/// The file of the program this process runs, by its full name; empty when
+/// the system does not tell.
+std::string running_program_path();
+
 }  // namespace kez

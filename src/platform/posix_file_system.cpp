@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -58,8 +59,11 @@ void close_quietly(int fd) {
 
 class PosixReadFile final : public ReadFile {
  public:
-  explicit PosixReadFile(int fd) : fd_(fd) {}
-  ~PosixReadFile() override { close_quietly(fd_); }
+  /// Reads `fd`, closing it in the end when `owns`.
+  explicit PosixReadFile(int fd, bool owns = true) : fd_(fd), owns_(owns) {}
+  ~PosixReadFile() override {
+    if (owns_) close_quietly(fd_);
+  }
   PosixReadFile(const PosixReadFile&) = delete;
   PosixReadFile& operator=(const PosixReadFile&) = delete;
 
@@ -78,12 +82,16 @@ class PosixReadFile final : public ReadFile {
 
  private:
   int fd_;
+  bool owns_;
 };
 
 class PosixWriteFile final : public WriteFile {
  public:
-  explicit PosixWriteFile(int fd) : fd_(fd) {}
-  ~PosixWriteFile() override { close_quietly(fd_); }
+  /// Writes `fd`, closing it in the end when `owns`.
+  explicit PosixWriteFile(int fd, bool owns = true) : fd_(fd), owns_(owns) {}
+  ~PosixWriteFile() override {
+    if (owns_) close_quietly(fd_);
+  }
   PosixWriteFile(const PosixWriteFile&) = delete;
   PosixWriteFile& operator=(const PosixWriteFile&) = delete;
 
@@ -119,11 +127,12 @@ class PosixWriteFile final : public WriteFile {
   Status close() override {
     const int fd = fd_;
     fd_ = -1;
-    return status_of(::close(fd));
+    return owns_ ? status_of(::close(fd)) : Status();
   }
 
  private:
   int fd_;
+  bool owns_;
 };
 
 // --- Temporary files and the signals that remove them ----------------------
@@ -351,6 +360,34 @@ FileSystem& posix_file_system() {
 
 Status identify_descriptor(int fd, FileInfo& info) {
   return describe(fd, info);
+}
+
+std::unique_ptr<ReadFile> standard_input_file() {
+  return std::make_unique<PosixReadFile>(STDIN_FILENO, false);
+}
+
+std::unique_ptr<WriteFile> standard_output_file() {
+  return std::make_unique<PosixWriteFile>(STDOUT_FILENO, false);
+}
+
+bool fill_standard_descriptors(ClosedOutput output) {
+  bool stdout_open = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) stdout_open = false;
+    const bool reads = fd == 0 || (fd == 1 && output == ClosedOutput::refuse);
+    const int got = ::open("/dev/null", reads ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) ::close(got);
+  }
+  return stdout_open;
+}
+
+std::string running_program_path() {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path;
 }
 
 }  // namespace kez

@@ -18,6 +18,7 @@
 #include "core/engine/text_decoder.h"
 #include "core/engine/translation_table.h"
 #include "core/separators.h"
+#include "platform/cpus.h"
 
 namespace kez {
 namespace {
@@ -45,6 +46,10 @@ class TextReader {
     }
     return n;
   }
+
+  /// True when the text, once drained, gets a closing line break under
+  /// `rule`.
+  bool closing_break(LastLine rule) const { return kez::closing_break(rule, decoder_); }
 
   /// True once the text has ended (all read ahead may still be to come).
   bool ended() const { return ended_; }
@@ -78,14 +83,14 @@ class DirectSink final : public ByteSink {
 
 /// Translates the rest of `reader`'s text on this thread with one engine.
 void translate_here(const Dictionary& dict, Mode mode, Case letter_case,
-                    TextReader& reader, TextOutput& out) {
+                    LastLine last_line, TextReader& reader, TextOutput& out) {
   DirectSink sink(out);
   StreamTranslator engine(dict, mode, letter_case, sink);
   for (;;) {
     if (!sink.open()) return engine.cut_short();
     const std::span<char> room = engine.input_space();
     engine.commit(reader.fill(room));
-    if (reader.drained()) return engine.finish();
+    if (reader.drained()) return engine.finish(reader.closing_break(last_line));
     engine.flush();
   }
 }
@@ -105,6 +110,7 @@ struct Chunk {
   std::size_t size = 0;        // input bytes in it
   std::string out;             // translation not yet handed on
   bool last = false;           // the end of the text: its engine finishes
+  bool closing_break = false;  // and, when last, writes a closing line break
   bool done = false;           // translated: `out` holds the rest of its text
 };
 
@@ -117,6 +123,7 @@ class Run {
       : dict_(dict),
         mode_(mode),
         case_(letter_case),
+        last_line_(options.last_line),
         out_(out),
         threads_(options.threads),
         chunk_size_(std::max<std::size_t>(options.chunk_size, 1)),
@@ -256,7 +263,7 @@ class Run {
       sink.start(seq);
       engine.feed({c.in.get(), c.size});
       if (c.last) {
-        engine.finish();
+        engine.finish(c.closing_break);
       } else {
         engine.flush();
       }
@@ -309,6 +316,7 @@ class Run {
           carried + reader.fill({c.in.get() + carried, chunk_size_ - carried});
       carried = 0;
       c.last = reader.drained();
+      c.closing_break = reader.closing_break(last_line_);
       std::size_t cut = c.last ? n : cut_point(c.in.get(), n);
       if (!in_serial && cut == 0) {
         // No separator at all: this word and what follows it up to the
@@ -359,7 +367,7 @@ class Run {
     sink->start(seq);
     engine->feed({c.in.get(), cut});
     if (c.last) {
-      engine->finish();
+      engine->finish(c.closing_break);
     } else {
       engine->flush();
     }
@@ -374,6 +382,7 @@ class Run {
   const Dictionary& dict_;
   const Mode mode_;
   const Case case_;
+  const LastLine last_line_;
   TextOutput& out_;
   const std::size_t threads_;
   const std::size_t chunk_size_;
@@ -412,9 +421,13 @@ void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
       if (run.go(reader)) return;
     }
     // Here only what was read ahead is given out: nothing else was read.
-    return translate_here(dict, mode, letter_case, reader, out);
+    return translate_here(dict, mode, letter_case, options.last_line, reader, out);
   }
-  translate_here(dict, mode, letter_case, reader, out);
+  translate_here(dict, mode, letter_case, options.last_line, reader, out);
+}
+
+std::size_t every_core_threads() {
+  return std::min<std::size_t>(usable_cpu_count(), 32);
 }
 
 }  // namespace kez

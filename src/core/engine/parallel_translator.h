@@ -11,6 +11,7 @@
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
 #include "core/direction.h"
+#include "core/engine/text_decoder.h"
 
 namespace kez {
 
@@ -41,11 +42,19 @@ struct ParallelOptions {
   std::size_t threads = 1;
   /// The bytes of input a chunk holds at most (at least 1).
   std::size_t chunk_size = std::size_t{256} << 10;
+  /// How the translation ends.
+  LastLine last_line = LastLine::break_always;
 };
+
+/// The threads a translation runs on when nothing else is asked: one for
+/// each CPU the process may run on, up to 32 (past a handful the one ordered
+/// writer sets the pace, and every thread holds a table and chunks).
+std::size_t every_core_threads();
 
 /// Translates the whole text of `source` (up to its first Ctrl-Z) to `out`
 /// under one direction and case setting, exactly as one `StreamTranslator`
-/// fed the same bytes and finished at their end would.
+/// fed the same bytes and finished at their end would, with or without its
+/// closing line break as `options.last_line` says.
 ///
 /// A text that ends within two chunks, or a run with one thread, is
 /// translated on the calling thread. Otherwise the calling thread reads

@@ -109,7 +109,7 @@ void StreamTranslator::commit(std::size_t n) {
   }
 }
 
-void StreamTranslator::finish() {
+void StreamTranslator::finish(bool closing_break) {
   char* const text = this->text();
   std::memset(text + keep_, 0, kPadding);
   // At the very end of the text, a carriage return ending a long word stays.
@@ -117,8 +117,10 @@ void StreamTranslator::finish() {
   block_(*this, text, text + keep_);
   keep_ = 0;
   // One line break ends the last line, or stands for the end of the input.
-  out_at_ = reserve_output(out_at_, 1);
-  *out_at_++ = '\n';
+  if (closing_break) {
+    out_at_ = reserve_output(out_at_, 1);
+    *out_at_++ = '\n';
+  }
   flush();
 }
 

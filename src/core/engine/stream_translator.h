@@ -27,7 +27,8 @@ class ByteSink {
 
 /// Translates one text under one direction and case setting: each word by
 /// the per-word rule, each line feed copied, a carriage return directly
-/// before a line feed dropped, and one line break at the end. A word longer
+/// before a line feed dropped, and one line break at the end (which
+/// `finish` may leave out). A word longer
 /// than every text of the dictionary cannot match: it goes out bracketed as
 /// it arrives and is never held whole. The text given must already be cut at
 /// its end of text (`TextDecoder`).
@@ -56,9 +57,10 @@ class StreamTranslator {
   void commit(std::size_t n);
   /// Takes a piece of text by copying it in.
   void feed(std::string_view piece);
-  /// Ends the text: translates what is left, writes the closing line
-  /// break, and hands everything to the sink. Call once, last.
-  void finish();
+  /// Ends the text: translates what is left, writes the closing line break
+  /// (unless `closing_break` is false; see `LastLine`), and hands everything
+  /// to the sink. Call once, last.
+  void finish(bool closing_break = true);
   /// Ends the text where it stands, for an output that takes nothing more:
   /// drops what is not yet translated, writes the closing line break, and
   /// hands everything to the sink. Call once, last, instead of `finish`.

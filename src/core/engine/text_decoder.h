@@ -26,18 +26,40 @@ class TextDecoder {
     if (ended_) return {};
     if (const void* z = std::memchr(piece.data(), kEndOfText, piece.size())) {
       ended_ = true;
-      return piece.substr(
+      piece = piece.substr(
           0, static_cast<std::size_t>(static_cast<const char*>(z) - piece.data()));
     }
+    if (!piece.empty()) line_open_ = piece.back() != '\n';
     return piece;
   }
 
   /// True once a Ctrl-Z has ended the text.
   bool ended() const { return ended_; }
 
+  /// True when the text so far has a last line that no line feed ended: it
+  /// is not empty and its last byte is not a line feed.
+  bool line_open() const { return line_open_; }
+
  private:
   bool ended_ = false;
+  bool line_open_ = false;
 };
+
+/// How the translation of a whole text ends.
+enum class LastLine {
+  /// With one line break of its own after everything, so that it has one
+  /// line more than the text (the stream translation of kez).
+  break_always,
+  /// With a line break of its own only when the text's last line has no
+  /// line feed, so that it has as many lines as the text (a filter's).
+  break_if_open,
+};
+
+/// True when the translation of the text `text` has read, now ended, gets
+/// its own closing line break under `rule`.
+inline bool closing_break(LastLine rule, const TextDecoder& text) {
+  return rule == LastLine::break_always || text.line_open();
+}
 
 /// The text of a line that a line feed ended, given without the feed: the
 /// line without a carriage return at its end. The view points into `line`.

@@ -1,0 +1,214 @@
+#include "filter/filter.h"
+
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "core/engine/parallel_translator.h"
+#include "core/engine/stream_translator.h"
+#include "core/engine/text_decoder.h"
+#include "install_layout.h"
+
+namespace kez {
+namespace {
+
+/// The name reported for standard input, and for standard output.
+constexpr std::string_view kStandardInput = "standard input";
+constexpr std::string_view kStandardOutput = "standard output";
+
+/// Prints "kezcat: NAME: reason" on the error stream.
+void report(std::ostream& err, std::string_view name, std::string_view reason) {
+  err << "kezcat: " << name << ": " << reason << '\n' << std::flush;
+}
+
+/// The system's text for the error number `code`.
+std::string reason(int code) {
+  return std::strerror(code);
+}
+
+/// An input file as the engine reads it; a failed read ends the text and is
+/// kept.
+class InputText final : public TextSource {
+ public:
+  explicit InputText(ReadFile& file) : file_(file) {}
+  std::size_t read(std::span<char> room) override {
+    std::size_t got = 0;
+    if (const Status s = file_.read(room, got); !s.ok()) {
+      failure_ = s;
+      return 0;
+    }
+    return got;
+  }
+  const Status& failure() const { return failure_; }
+
+ private:
+  ReadFile& file_;
+  Status failure_;
+};
+
+/// Standard output as the engine writes it; after a failed write it takes
+/// nothing more.
+class Output final : public TextOutput {
+ public:
+  explicit Output(WriteFile& file) : file_(file) {}
+  bool write(std::string_view bytes) override {
+    if (!failure_.ok()) return false;
+    failure_ = file_.write(bytes);
+    return failure_.ok();
+  }
+  const Status& failure() const { return failure_; }
+
+ private:
+  WriteFile& file_;
+  Status failure_;
+};
+
+/// Translates `in` to `out` a line at a time as the lines arrive: whatever a
+/// read brings is translated as far as its last separator and written at
+/// once.
+void translate_lines(const Dictionary& dict, const FilterOptions& options, TextSource& in,
+                     TextOutput& out) {
+  struct Sink final : ByteSink {
+    TextOutput& out;
+    bool open = true;
+    explicit Sink(TextOutput& o) : out(o) {}
+    void write(std::string_view bytes) override {
+      if (open) open = out.write(bytes);
+    }
+  } sink(out);
+  StreamTranslator engine(dict, options.mode, options.letter_case, sink);
+  TextDecoder text;
+  while (sink.open) {
+    const std::span<char> room = engine.input_space();
+    const std::size_t got = in.read(room);
+    const std::size_t n = text.take({room.data(), got}).size();
+    engine.commit(n);
+    if (got == 0 || text.ended())
+      return engine.finish(closing_break(LastLine::break_if_open, text));
+    engine.flush();
+  }
+}
+
+/// True when `a` and `b` are one regular file.
+bool same_regular_file(ReadFile& in, WriteFile& out) {
+  FileInfo a, b;
+  return in.info(a).ok() && out.info(b).ok() && a.regular() && b.regular() &&
+         a.id == b.id;
+}
+
+/// The directory part of `path`, without its last "/": "" for "/x", and
+/// nothing (nullopt) when it has no "/".
+std::optional<std::string> parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string installed_dictionary_path(const std::string& program_path) {
+  const std::optional<std::string> bin = parent_of(program_path);
+  if (!bin) return {};
+  return *bin + "/" + KEZ_SAMPLE_FROM_BINDIR;
+}
+
+FileReport load_filter_dictionary(const FilterOptions& options, FilterEnv& env,
+                                  Dictionary& dict, std::string& name) {
+  name = options.dictionary.value_or(std::string(kDefaultFile));
+  if (options.dictionary) return load_language_file(env.files, dict, name);
+  FileInfo info;
+  if (env.files.identify(language_path(kDefaultFile), info).ok())
+    return load_language_file(env.files, dict, kDefaultFile);
+  const std::string installed = installed_dictionary_path(env.program_path);
+  if (installed.empty() || !env.files.identify(installed, info).ok())
+    return {.error = ENOENT};
+  return load_language_file(env.files, dict, installed);
+}
+
+int run_filter(std::span<const std::string> args, FilterEnv& env) {
+  const FilterArgs read = read_filter_args(args);
+  const FilterOptions& options = read.options;
+  const auto print = [&](std::string_view text) {
+    if (const Status s = env.std_out.write(text); !s.ok()) {
+      report(env.err, kStandardOutput, reason(s.code()));
+      return kFilterFailed;
+    }
+    return kFilterOk;
+  };
+  switch (read.command) {
+    case FilterCommand::help:
+      return print(filter_help_text());
+    case FilterCommand::version:
+      return print(filter_version_text());
+    case FilterCommand::usage_error:
+      env.err << "kezcat: " << read.error << '\n' << filter_usage_text() << std::flush;
+      return kFilterUnusable;
+    case FilterCommand::translate:
+      break;
+  }
+
+  Dictionary dict(Dictionary::kUnbounded);
+  std::string dict_name;
+  const FileReport loaded = load_filter_dictionary(options, env, dict, dict_name);
+  if (!loaded.ok) {
+    report(env.err, dict_name, reason(loaded.error ? loaded.error : EIO));
+    return kFilterUnusable;
+  }
+
+  ParallelOptions parallel;
+  parallel.threads = options.line_by_line ? 1
+                     : options.threads    ? options.threads
+                                          : every_core_threads();
+  parallel.last_line = LastLine::break_if_open;
+
+  static const std::string kStandardInputName = "-";
+  const std::span<const std::string> inputs =
+      options.files.empty() ? std::span<const std::string>(&kStandardInputName, 1)
+                            : std::span<const std::string>(options.files);
+  int status = kFilterOk;
+  Output out(env.std_out);
+  for (const std::string& name : inputs) {
+    const bool from_stdin = name == "-";
+    const std::string_view shown = from_stdin ? kStandardInput : std::string_view(name);
+    std::unique_ptr<ReadFile> opened;
+    if (!from_stdin) {
+      if (const Status s = env.files.open_read(name, opened); !s.ok()) {
+        report(env.err, shown, reason(s.code()));
+        status = kFilterFailed;
+        continue;
+      }
+    }
+    ReadFile& file = from_stdin ? env.std_in : *opened;
+    if (same_regular_file(file, env.std_out)) {
+      report(env.err, shown, "input file is output file");
+      status = kFilterFailed;
+      continue;
+    }
+    InputText text(file);
+    try {
+      if (options.line_by_line) {
+        translate_lines(dict, options, text, out);
+      } else {
+        translate_in_parallel(dict, options.mode, options.letter_case, parallel, text,
+                              out);
+      }
+    } catch (const std::bad_alloc&) {
+      report(env.err, shown, reason(ENOMEM));
+      status = kFilterFailed;
+    }
+    if (!text.failure().ok()) {
+      report(env.err, shown, reason(text.failure().code()));
+      status = kFilterFailed;
+    }
+    if (!out.failure().ok()) {
+      // A reader that went away ends the run without a word, as it ends cat.
+      if (out.failure().code() != EPIPE)
+        report(env.err, kStandardOutput, reason(out.failure().code()));
+      return kFilterFailed;
+    }
+  }
+  return status;
+}
+
+}  // namespace kez

@@ -1,0 +1,19 @@
+// kezcat: the English/galactic translator as a filter.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "filter/filter.h"
+#include "platform/file_system.h"
+
+int main(int argc, char** argv) {
+  // A closed standard output fails every write, and says so.
+  kez::fill_standard_descriptors(kez::ClosedOutput::refuse);
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto std_in = kez::standard_input_file();
+  const auto std_out = kez::standard_output_file();
+  kez::FilterEnv env{kez::posix_file_system(), *std_in, *std_out, std::cerr,
+                     kez::running_program_path()};
+  return kez::run_filter(args, env);
+}
