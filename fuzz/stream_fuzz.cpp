@@ -160,7 +160,8 @@ KEZ_FUZZ_TARGET(stream) {
       }
     } out;
     const ParallelOptions options{
-        2 + piece % 3, std::max<std::size_t>(1 + piece % 64, text.size() / 4000)};
+        .threads = 2 + piece % 3,
+        .chunk_size = std::max<std::size_t>(1 + piece % 64, text.size() / 4000)};
     translate_in_parallel(dict, mode, letter_case, options, source, out);
     check_eq(out.text, want, "the engine on several threads writes what one does");
   }

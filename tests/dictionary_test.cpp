@@ -25,5 +25,17 @@ TEST(DictionaryTest, AppendFailsWhenFull) {
   EXPECT_EQ(dict.size(), Dictionary::kMaxPairs);
 }
 
+TEST(DictionaryTest, CapacityIsTheTablesOwn) {
+  Dictionary small(2);
+  EXPECT_TRUE(small.append("a", "b"));
+  EXPECT_TRUE(small.append("c", "d"));
+  EXPECT_TRUE(small.full());
+  EXPECT_FALSE(small.append("e", "f"));
+  Dictionary unbounded(Dictionary::kUnbounded);
+  for (int i = 0; i <= Dictionary::kMaxPairs; ++i)
+    ASSERT_TRUE(unbounded.append(std::to_string(i), "x"));
+  EXPECT_FALSE(unbounded.full());
+}
+
 }  // namespace
 }  // namespace kez

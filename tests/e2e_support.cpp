@@ -61,11 +61,12 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
     for (int fd :
          {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       ::close(fd);
+    const char* program = options.program.empty() ? KEZ_BINARY : options.program.c_str();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(KEZ_BINARY));
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(KEZ_BINARY, argv.data());
+    ::execv(program, argv.data());
     ::_exit(127);
   }
 
@@ -127,11 +128,25 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
   return run;
 }
 
+const std::string& kezcat_binary() {
+  static const std::string path = KEZ_CAT_BINARY;
+  return path;
+}
+
+Result run_kezcat(const std::string& dir, const std::vector<std::string>& args,
+                  const Stdin& input, const std::string& stdout_path,
+                  RunOptions options) {
+  if (options.program.empty()) options.program = kezcat_binary();
+  return run_kez(dir, args, input, stdout_path, options);
+}
+
 LiveSession::LiveSession(const std::string& dir) : LiveSession(dir, {}) {
   intro_ = until_prompt();
 }
 
-LiveSession::LiveSession(const std::string& dir, const std::vector<std::string>& args) {
+LiveSession::LiveSession(const std::string& dir, const std::vector<std::string>& args,
+                         const std::string& program) {
+  const char* binary = program.empty() ? KEZ_BINARY : program.c_str();
   // Close-on-exec, so that a session started later holds no end of these.
   int in_pipe[2], out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC))
@@ -143,10 +158,10 @@ LiveSession::LiveSession(const std::string& dir, const std::vector<std::string>&
     ::dup2(in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) ::close(fd);
-    std::vector<char*> argv{const_cast<char*>(KEZ_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(binary)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    ::execv(KEZ_BINARY, argv.data());
+    ::execv(binary, argv.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);
@@ -187,7 +202,11 @@ std::string LiveSession::read_until(const std::string& marker) {
 }
 
 std::string LiveSession::type(const std::string& line) {
-  const std::string text = line + "\n";
+  send(line + "\n");
+  return until_prompt();
+}
+
+void LiveSession::send(const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t w = ::write(in_, text.data() + done, text.size() - done);
@@ -195,7 +214,6 @@ std::string LiveSession::type(const std::string& line) {
     if (w <= 0) break;
     done += static_cast<std::size_t>(w);
   }
-  return until_prompt();
 }
 
 Result LiveSession::finish() {

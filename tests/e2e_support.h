@@ -53,7 +53,12 @@ struct RunOptions {
   /// When set, the largest file the run may write, in bytes: a run that
   /// writes without end is stopped (SIGXFSZ) before it fills the disk.
   std::size_t file_size_limit = 0;
+  /// When set, the program run instead of the built kez.
+  std::string program = "";
 };
+
+/// The built kezcat.
+const std::string& kezcat_binary();
 
 /// Runs the built kez in `dir` with `args`. Standard output may be redirected
 /// to a path with `stdout_path`, or closed with `kClosed` (then `out` stays
@@ -61,6 +66,12 @@ struct RunOptions {
 Result run_kez(const std::string& dir, const std::vector<std::string>& args,
                const Stdin& input = {}, const std::string& stdout_path = "",
                const RunOptions& options = {});
+
+/// As `run_kez`, for the built kezcat (unless `options.program` names
+/// another).
+Result run_kezcat(const std::string& dir, const std::vector<std::string>& args,
+                  const Stdin& input = {}, const std::string& stdout_path = "",
+                  RunOptions options = {});
 
 /// A run of the built kez in a directory with standard input and output on
 /// pipes, most often a session without arguments: a line is typed, and the
@@ -70,8 +81,9 @@ class LiveSession {
  public:
   /// Starts kez in `dir`, and reads its introduction up to the first prompt.
   explicit LiveSession(const std::string& dir);
-  /// Starts kez in `dir` with `args`, and reads nothing yet.
-  LiveSession(const std::string& dir, const std::vector<std::string>& args);
+  /// Starts kez (or `program`) in `dir` with `args`, and reads nothing yet.
+  LiveSession(const std::string& dir, const std::vector<std::string>& args,
+              const std::string& program = "");
   /// Ends the session, if `finish` has not, by closing its input.
   ~LiveSession();
   LiveSession(const LiveSession&) = delete;
@@ -82,6 +94,8 @@ class LiveSession {
   /// Types `line` and a line feed; returns what kez printed in reply, up to
   /// its next prompt (without it).
   std::string type(const std::string& line);
+  /// Writes `text` to the program's standard input, and reads nothing.
+  void send(const std::string& text);
   /// Reads the output up to the next `marker`, or to its end, or until
   /// nothing has come for a minute (a run that waits without showing what it
   /// printed); returns it without the marker.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,13 +98,20 @@ TEST_F(LangFileTest, EmptyFileLoadsNothing) {
 
 TEST_F(LangFileTest, UnreadableFilesEmptyTheTable) {
   ::mkdir("adir", 0755);
-  for (const std::string& name :
-       std::vector<std::string>{"missing.lng", "adir", "", std::string(5000, 'n')}) {
+  // Each with the system's reason.
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"missing.lng", ENOENT},
+      {"adir", EISDIR},
+      {"", EISDIR},
+      {std::string(5000, 'n'), ENAMETOOLONG},
+      {std::string("a\0b", 3), EINVAL}};
+  for (const auto& [name, error] : cases) {
     dict.clear();
     dict.append("old", "pair");
     FileReport r = load_language_file(posix_file_system(), dict, name);
     EXPECT_FALSE(r.ok) << name.substr(0, 20);
     EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.error, error) << name.substr(0, 20);
     EXPECT_EQ(dict.size(), 0);
   }
 }
@@ -134,6 +142,20 @@ TEST_F(LangFileTest, LoadStopsAtTheCapAndTellsWhetherAPairWasLeft) {
   }
   dir.write("small.lng", "\"a\", \"b\"\n");
   EXPECT_FALSE(load_language_file(posix_file_system(), dict, "small.lng").truncated);
+}
+
+// A table made without a cap takes the whole file.
+TEST_F(LangFileTest, UnboundedTableLoadsEveryPair) {
+  std::string lines;
+  for (int i = 0; i < Dictionary::kMaxPairs + 500; ++i)
+    lines += "\"e" + std::to_string(i) + "\", \"g\"\n";
+  dir.write("big.lng", lines);
+  Dictionary unbounded(Dictionary::kUnbounded);
+  const FileReport r = load_language_file(posix_file_system(), unbounded, "big.lng");
+  EXPECT_TRUE(r.ok);
+  EXPECT_FALSE(r.truncated);
+  EXPECT_EQ(r.count, Dictionary::kMaxPairs + 500);
+  EXPECT_EQ(unbounded.pairs().back().english, "e8499");
 }
 
 TEST_F(LangFileTest, SecondLoadReplacesTheFirst) {

@@ -73,24 +73,27 @@ class MemoryOutput final : public TextOutput {
   bool refused_ = false;
 };
 
-/// What one engine writes for `text`, cut at its first Ctrl-Z and finished.
+/// What one engine writes for `text`, cut at its first Ctrl-Z and finished
+/// as `last_line` says.
 std::string one_engine(const Dictionary& dict, std::string_view text, Mode mode,
-                       Case letter_case) {
+                       Case letter_case, LastLine last_line = LastLine::break_always) {
   oracle::StringSink sink;
   StreamTranslator engine(dict, mode, letter_case, sink);
   TextDecoder decoder;
   engine.feed(decoder.take(text));
-  engine.finish();
+  engine.finish(closing_break(last_line, decoder));
   return sink.text;
 }
 
 /// What the parallel engine writes for `text`.
 std::string parallel(const Dictionary& dict, std::string_view text, Mode mode,
                      Case letter_case, std::size_t threads, std::size_t chunk,
-                     std::size_t piece = 1000) {
+                     std::size_t piece = 1000,
+                     LastLine last_line = LastLine::break_always) {
   MemorySource source(text, piece);
   MemoryOutput out;
-  translate_in_parallel(dict, mode, letter_case, {threads, chunk}, source, out);
+  translate_in_parallel(dict, mode, letter_case, {threads, chunk, last_line}, source,
+                        out);
   return out.text;
 }
 
@@ -167,11 +170,16 @@ TEST(ParallelTranslatorTest, SameAsOneEngineForEveryThreadCountAndChunkSize) {
             std::array{Mode::automatic, Mode::english, Mode::galactic}[run % 3];
         const Case letter_case = run % 2 ? Case::fold : Case::respect;
         const std::size_t piece = run % 5 + 1 + (run % 4 ? 0 : 1000);
+        // Both endings, the one that adds no line with a text that ends at
+        // a chunk's edge among them.
+        const LastLine last_line =
+            (run / 2) % 2 ? LastLine::break_if_open : LastLine::break_always;
         ++run;
         SCOPED_TRACE("text " + std::to_string(t) + ", " + std::to_string(threads) +
                      " threads, chunks of " + std::to_string(chunk));
-        ASSERT_EQ(parallel(dict, texts[t], mode, letter_case, threads, chunk, piece),
-                  one_engine(dict, texts[t], mode, letter_case));
+        ASSERT_EQ(
+            parallel(dict, texts[t], mode, letter_case, threads, chunk, piece, last_line),
+            one_engine(dict, texts[t], mode, letter_case, last_line));
       }
     }
   }
@@ -205,8 +213,8 @@ TEST(ParallelTranslatorTest, ReadErrorEndsTheTextWhereItStands) {
       for (const std::size_t chunk : {3, 64, 1000}) {
         MemorySource source(text, 333, fail_at);
         MemoryOutput out;
-        translate_in_parallel(dict, Mode::english, Case::respect, {threads, chunk},
-                              source, out);
+        translate_in_parallel(dict, Mode::english, Case::respect,
+                              {.threads = threads, .chunk_size = chunk}, source, out);
         EXPECT_TRUE(source.failed);
         EXPECT_EQ(out.text, one_engine(dict, std::string_view(text).substr(0, fail_at),
                                        Mode::english, Case::respect))
@@ -228,8 +236,8 @@ TEST(ParallelTranslatorTest, NothingIsWrittenAfterAFailedWrite) {
       for (const std::size_t chunk : {7, 512, 5000}) {
         MemorySource source(text);
         MemoryOutput out(room);
-        translate_in_parallel(dict, Mode::english, Case::respect, {threads, chunk},
-                              source, out);
+        translate_in_parallel(dict, Mode::english, Case::respect,
+                              {.threads = threads, .chunk_size = chunk}, source, out);
         EXPECT_EQ(out.text, want.substr(0, room))
             << room << " bytes, " << threads << " threads, chunks of " << chunk;
       }
@@ -271,7 +279,8 @@ TEST(ParallelTranslatorTest, FileToFileAsOnOneThread) {
       MemoryFileSystem files;
       files.put("/in", text);
       FaultFileSystem fs(files, FileFaults{.fail_after_bytes = fail_after});
-      want_file = translate_file(fs, files, {1, 64}, want_out, want_failed);
+      want_file = translate_file(fs, files, {.threads = 1, .chunk_size = 64}, want_out,
+                                 want_failed);
     }
     EXPECT_EQ(want_failed, fail_after != std::string::npos);
     for (const std::size_t threads : {2, 3, 7}) {
@@ -281,7 +290,8 @@ TEST(ParallelTranslatorTest, FileToFileAsOnOneThread) {
         FaultFileSystem fs(files, FileFaults{.fail_after_bytes = fail_after});
         std::string got_out;
         bool got_failed = false;
-        EXPECT_EQ(translate_file(fs, files, {threads, chunk}, got_out, got_failed),
+        EXPECT_EQ(translate_file(fs, files, {.threads = threads, .chunk_size = chunk},
+                                 got_out, got_failed),
                   want_file);
         EXPECT_EQ(got_out, want_out);
         EXPECT_EQ(got_failed, want_failed);

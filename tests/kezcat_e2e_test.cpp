@@ -1,0 +1,382 @@
+// kezcat, the filter, run as built: its output against kez's stream output,
+// its diagnostics and statuses, where it finds its dictionary, and how it
+// meets full disks, closed pipes and co-processes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace kez::test {
+namespace {
+
+/// The sample dictionary and pairs at the fast paths' edges: keys of 8, 9,
+/// 16 and 17 bytes, a long text, an empty text, letter case, a carriage
+/// return in a key, bytes from 128 up, and a repeated word.
+std::string edge_language_file() {
+  std::ifstream sample(KEZ_SAMPLE_DICTIONARY, std::ios::binary);
+  std::string lng(std::istreambuf_iterator<char>(sample), {});
+  lng +=
+      "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"Hello\", \"upper\"\n"
+      "\"hello\", \"second\"\n\"eightchr\", \"eight\"\n\"ninechars\", \"nine\"\n"
+      "\"sixteen-letters!\", \"sixteen\"\n\"seventeen-letters\", \"seventeen\"\n"
+      "\"sun\", \"a-rather-long-galactic-text-for-the-store\"\n\"nothing\", \"\"\n"
+      "\"cr\r\", \"carriage\"\n\"\xC3\xA9t\xC3\xA9\", \"summer\"\n";
+  return lng;
+}
+
+/// Texts at the edges of the rule: empty, line feeds and CR LF at the end
+/// or not, Ctrl-Z, separators after the last line feed, long words; and the
+/// inputs of every fuzz corpus, taken as texts.
+std::vector<std::string> edge_texts() {
+  std::vector<std::string> texts = {
+      "",
+      "\n",
+      "\r\n",
+      "\r",
+      "hello",
+      "hello\n",
+      "hello friend\r\nfriend hello\r\n\r\nsun\r\r\n\n\nnothing cr\r\ncr\r x\r\n",
+      "hello\r\n\r\n\r\nfriend\r",
+      "hello friend\n  ",
+      "hello friend\nsun\x1a after the end\nhello",
+      "hello\n\x1a",
+      "\x1ahello\n",
+      "Hello HELLO hello eightchr ninechars sixteen-letters! seventeen-letters "
+      "\xC3\xA9t\xC3\xA9",
+      "  ,, hello!!friend??  " + std::string(300, 'w') + "\r\n" + std::string(70, 'v'),
+  };
+  std::vector<std::filesystem::path> inputs;
+  for (const auto& target : std::filesystem::directory_iterator(KEZ_FUZZ_CORPUS))
+    for (const auto& entry : std::filesystem::directory_iterator(target.path()))
+      inputs.push_back(entry.path());
+  std::sort(inputs.begin(), inputs.end());
+  EXPECT_GT(inputs.size(), 20u);
+  for (const auto& input : inputs) {
+    std::ifstream f(input, std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(f),
+                       std::istreambuf_iterator<char>());
+  }
+  return texts;
+}
+
+/// What kezcat is to write for `text`, given what `kez -o OUT -i FILE`
+/// wrote into OUT: the same, less its last line break when the text, cut at
+/// its first Ctrl-Z, is empty or ends in a line feed.
+std::string filter_output(std::string kez_output, const std::string& text) {
+  const std::string cut = text.substr(0, text.find('\x1a'));
+  EXPECT_TRUE(!kez_output.empty() && kez_output.back() == '\n');
+  if (cut.empty() || cut.back() == '\n') kez_output.pop_back();
+  return kez_output;
+}
+
+/// The options of a direction and case setting, for both programs.
+struct Setting {
+  std::vector<std::string> options;
+  std::string name;
+};
+const std::array<Setting, 6> kSettings = {{
+    {{"-a"}, "-a"},
+    {{"-e"}, "-e"},
+    {{"-g"}, "-g"},
+    {{"-a", "-c"}, "-a -c"},
+    {{"-e", "-c"}, "-e -c"},
+    {{"-g", "-c"}, "-g -c"},
+}};
+
+class KezcatE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir.write("kez.lng", kLng); }
+
+  /// Checks that kezcat writes what kez writes for `text` by the rule, on one
+  /// thread, on every core and from standard input, and on the thread counts
+  /// `threads` too.
+  void expect_as_kez(const std::string& text, const Setting& setting,
+                     const std::vector<std::string>& threads = {}) {
+    dir.write("in", text);
+    std::vector<std::string> kez_args = {"-q", "-f", "edge.lng"};
+    kez_args.insert(kez_args.end(), setting.options.begin(), setting.options.end());
+    kez_args.insert(kez_args.end(), {"-o", "out", "-i", "in"});
+    ASSERT_EQ(run_kez(dir.path(), kez_args).status, 0);
+    const std::string want = filter_output(dir.read("out"), text);
+
+    std::vector<std::string> args = {"-f", "edge.lng"};
+    args.insert(args.end(), setting.options.begin(), setting.options.end());
+    std::vector<std::vector<std::string>> runs = {{"-j", "1", "in"}, {"in"}, {}};
+    for (const std::string& n : threads) runs.push_back({"-j", n, "in"});
+    for (const std::vector<std::string>& run : runs) {
+      std::vector<std::string> all = args;
+      all.insert(all.end(), run.begin(), run.end());
+      Stdin input;
+      if (run.empty()) input.text = text;  // through a pipe
+      const Result r = run_kezcat(dir.path(), all, input);
+      ASSERT_EQ(r.out, want) << setting.name << " " << ::testing::PrintToString(run)
+                             << " for " << ::testing::PrintToString(text.substr(0, 80));
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+    }
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(KezcatE2eTest, WritesWhatKezWritesLessTheLineItAdds) {
+  dir.write("edge.lng", edge_language_file());
+  const std::vector<std::string> texts = edge_texts();
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    // Two settings a text, all six over the table.
+    expect_as_kez(texts[t], kSettings[(2 * t) % kSettings.size()]);
+    expect_as_kez(texts[t], kSettings[(2 * t + 1) % kSettings.size()]);
+  }
+}
+
+// A text of many chunks, through the threads: CR LF at many offsets, lines
+// longer than a chunk, a last line without a line feed; then the same text
+// ending in a line feed, and cut by a Ctrl-Z.
+TEST_F(KezcatE2eTest, LargeTextOnEveryThreadCountAsKezWritesIt) {
+  dir.write("edge.lng", edge_language_file());
+  std::string text;
+  for (int i = 0; i < 60000; ++i) {
+    text += i % 5 ? "sun hello the " : "x ";
+    if (i % 11 == 0) text += i % 2 ? "\r\n" : "\n";
+    if (i % 9973 == 0) text += std::string(300000, 'L') + "\n";
+  }
+  const std::vector<std::string> threads = {"2", "3", "7"};
+  expect_as_kez(text, kSettings[0], threads);
+  expect_as_kez(text + "\n", kSettings[4], threads);
+  expect_as_kez(text.substr(0, text.size() / 2) + "\x1a" + text, kSettings[2], threads);
+}
+
+TEST_F(KezcatE2eTest, FilesInOrderAndStandardInputWhereverNamed) {
+  dir.write("a", "hello\nfriend");
+  dir.write("b", "friend hello\n");
+  Stdin in;
+  in.text = "hello hello\n";
+  const Result r = run_kezcat(dir.path(), {"a", "-", "b", "-"}, in);
+  EXPECT_EQ(r.out, "neke \nzaka \nneke neke \nzaka neke \n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(KezcatE2eTest, OptionsAsGetoptReadsThem) {
+  dir.write("in", "HELLO neke\n");
+  dir.write("-e", "hello\n");
+  dir.write("other.lng", "\"hello\", \"hallo\"\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"in"}, "[HELLO] hello \n"},
+      {{"-ec", "in"}, "neke [neke] \n"},
+      {{"-c", "-g", "in"}, "[HELLO] hello \n"},
+      {{"in", "-c"}, "neke hello \n"},              // options after the files count too
+      {{"-e", "-a", "-c", "in"}, "neke hello \n"},  // the last direction wins
+      {{"-j2", "-fother.lng", "-e", "in"}, "[HELLO] [neke] \n"},
+      {{"-f", "other.lng", "-u", "-c", "in"}, "hallo [neke] \n"},
+      {{"--", "-e"}, "neke \n"},  // a file named -e
+  };
+  for (const Case& c : cases) {
+    const Result r = run_kezcat(dir.path(), c.args);
+    EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, "") << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(KezcatE2eTest, HelpAndVersionOnStandardOutput) {
+  for (const char* help : {"--help", "-h", "--he"}) {
+    const Result r = run_kezcat(dir.path(), {help, "missing"});
+    EXPECT_EQ(
+        r.out.rfind(
+            "usage: kezcat [-f DICT] [-e|-g|-a] [-c] [-j N] [-u] [--] [FILE...]\n", 0),
+        0u);
+    EXPECT_NE(r.out.find("  -j N "), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  const Result r = run_kezcat(dir.path(), {"--version"});
+  EXPECT_EQ(r.out, "kezcat (kez) " KEZ_TEST_VERSION "\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(KezcatE2eTest, UsageErrorsPrintTheUsageLineWithStatusTwo) {
+  const std::string usage =
+      "usage: kezcat [-f DICT] [-e|-g|-a] [-c] [-j N] [-u] [--] [FILE...]\n";
+  dir.write("in", "hello\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"-x", "in"}, "invalid option -- 'x'"},
+      {{"-ecq", "in"}, "invalid option -- 'q'"},
+      {{"in", "-j"}, "option requires an argument -- 'j'"},
+      {{"-f"}, "option requires an argument -- 'f'"},
+      {{"-j", "0", "in"}, "invalid thread count '0' (a number from 1 to 1024)"},
+      {{"-jx", "in"}, "invalid thread count 'x' (a number from 1 to 1024)"},
+      {{"-j", "1025", "in"}, "invalid thread count '1025' (a number from 1 to 1024)"},
+      {{"--bogus", "in"}, "unrecognized option '--bogus'"},
+      {{"--version=2"}, "option '--version' doesn't allow an argument"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run_kezcat(dir.path(), c.args);
+    EXPECT_EQ(r.out, "") << c.said;
+    EXPECT_EQ(r.err, "kezcat: " + c.said + "\n" + usage);
+    EXPECT_EQ(r.status, 2) << c.said;
+  }
+}
+
+TEST_F(KezcatE2eTest, UnreadableInputsAreReportedAndSkipped) {
+  dir.write("a", "hello\n");
+  dir.write("b", "friend\n");
+  std::filesystem::create_directory(dir.file("adir"));
+  const Result r = run_kezcat(dir.path(), {"a", "missing", "adir", "b"});
+  EXPECT_EQ(r.out, "neke \nzaka \n");
+  EXPECT_EQ(r.err,
+            "kezcat: missing: No such file or directory\n"
+            "kezcat: adir: Is a directory\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(KezcatE2eTest, DictionaryThatCannotBeReadStopsTheRun) {
+  dir.write("in", "hello\n");
+  std::filesystem::create_directory(dir.file("adir"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-f", "missing.lng", "in"}, "kezcat: missing.lng: No such file or directory\n"},
+      {{"-f", "adir", "in"}, "kezcat: adir: Is a directory\n"},
+      {{"-f", dir.file("missing.lng"), "in"},
+       "kezcat: " + dir.file("missing.lng") + ": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run_kezcat(dir.path(), c.args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 2);
+  }
+  // No kez.lng here, and none installed beside the program: the built one.
+  ScratchDir empty;
+  empty.write("in", "hello\n");
+  Result r = run_kezcat(empty.path(), {"in"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "kezcat: kez.lng: No such file or directory\n");
+  EXPECT_EQ(r.status, 2);
+  // A kez.lng that is there but cannot be read is not passed over.
+  std::filesystem::create_directory(empty.file("kez.lng"));
+  r = run_kezcat(empty.path(), {"in"});
+  EXPECT_EQ(r.err, "kezcat: kez.lng: Is a directory\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+// Installed as PREFIX/bin/kezcat with PREFIX/share/kez/kez.lng, wherever
+// PREFIX is, it finds the sample when the current directory has no kez.lng,
+// also when started through a link from elsewhere.
+TEST_F(KezcatE2eTest, InstalledSampleIsFoundBesideTheProgram) {
+  ScratchDir prefix;
+  std::filesystem::create_directories(prefix.file("bin"));
+  std::filesystem::create_directories(prefix.file("share/kez"));
+  std::filesystem::copy_file(kezcat_binary(), prefix.file("bin/kezcat"));
+  prefix.write("share/kez/kez.lng", "\"hello\", \"installed\"\n");
+  std::filesystem::create_symlink(prefix.file("bin/kezcat"), prefix.file("link"));
+  ScratchDir elsewhere;
+  elsewhere.write("in", "hello\n");
+  for (const std::string& program : {prefix.file("bin/kezcat"), prefix.file("link")}) {
+    const Result r = run_kezcat(elsewhere.path(), {"in"}, {}, "", {.program = program});
+    EXPECT_EQ(r.out, "installed \n") << program;
+    EXPECT_EQ(r.status, 0);
+  }
+  // A kez.lng in the current directory comes first.
+  elsewhere.write("kez.lng", "\"hello\", \"local\"\n");
+  const Result r = run_kezcat(elsewhere.path(), {"in"}, {}, "",
+                              {.program = prefix.file("bin/kezcat")});
+  EXPECT_EQ(r.out, "local \n");
+}
+
+/// `n` written in letters (digits are separators): "b", "ba", ...
+std::string letters(int n) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('a' + n % 26));
+    n /= 26;
+  } while (n);
+  return s;
+}
+
+// A hundred thousand pairs load whole, and the first of equal words wins.
+TEST_F(KezcatE2eTest, NoCapOnTheDictionary) {
+  std::string lng;
+  for (int i = 0; i < 100000; ++i)
+    lng += "\"w" + letters(i) + "\", \"g" + letters(i) + "\"\n";
+  lng += "\"w" + letters(5) + "\", \"later\"\n";
+  dir.write("big.lng", lng);
+  dir.write("in", "w" + letters(0) + " w" + letters(8000) + " w" + letters(99999) + " w" +
+                      letters(5) + " g" + letters(77) + "\n");
+  const Result r = run_kezcat(dir.path(), {"-f", "big.lng", "in"});
+  EXPECT_EQ(r.out, "g" + letters(0) + " g" + letters(8000) + " g" + letters(99999) +
+                       " g" + letters(5) + " w" + letters(77) + " \n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(KezcatE2eTest, InputThatIsTheOutputFileIsSkipped) {
+  dir.write("in", "hello\n");
+  dir.write("other", "friend\n");
+  const Result r =
+      run_kezcat(dir.path(), {"in", "other"}, {}, dir.file("in"), {.append = true});
+  EXPECT_EQ(r.err, "kezcat: in: input file is output file\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.read("in"), "hello\nzaka \n");
+}
+
+TEST_F(KezcatE2eTest, FailedWritesAreReported) {
+  dir.write("in", "hello\n");
+  Result r = run_kezcat(dir.path(), {"in", "in"}, {}, "/dev/full");
+  EXPECT_EQ(r.err, "kezcat: standard output: No space left on device\n");
+  EXPECT_EQ(r.status, 1);
+  r = run_kezcat(dir.path(), {"in"}, {}, kClosed);
+  EXPECT_EQ(r.err, "kezcat: standard output: Bad file descriptor\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// A reader that goes away ends kezcat as it ends cat: by SIGPIPE, or, where
+// that is ignored, by the failed write; without a word either way.
+TEST_F(KezcatE2eTest, ClosedPipeEndsItQuietly) {
+  std::string big;
+  while (big.size() < (8u << 20)) big += "hello friend sun\n";
+  dir.write("big", big);
+  const std::string kezcat = "'" + kezcat_binary() + "'";
+  for (const std::string signal : {"--default-signal=PIPE", "--ignore-signal=PIPE"}) {
+    const Result r = run_kez(dir.path(),
+                             {"-c", "env " + signal + " " + kezcat +
+                                        " big | head -c 5; echo \" ${PIPESTATUS[0]}\""},
+                             {}, "", {.program = "/bin/bash"});
+    EXPECT_EQ(r.out, signal.starts_with("--default") ? "neke  141\n" : "neke  1\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// With -u each line comes back as soon as it has gone in, so that kezcat
+// can serve as a co-process; without it, a pipe is read in large pieces.
+TEST_F(KezcatE2eTest, LineByLineAnswersEachLineAtOnce) {
+  LiveSession run(dir.path(), {"-u", "-e"}, kezcat_binary());
+  run.send("hello friend\n");
+  EXPECT_EQ(run.read_until("\n"), "neke zaka ");
+  run.send("friend");
+  run.send(" moon\r\n");
+  EXPECT_EQ(run.read_until("\n"), "zaka [moon] ");
+  run.send("hello");
+  const Result end = run.finish();
+  EXPECT_EQ(end.out, "neke \n");
+  EXPECT_EQ(end.status, 0);
+}
+
+}  // namespace
+}  // namespace kez::test
