@@ -67,8 +67,8 @@ class Output final : public TextOutput {
 /// Translates `in` to `out` a line at a time as the lines arrive: whatever a
 /// read brings is translated as far as its last separator and written at
 /// once.
-void translate_lines(const Dictionary& dict, const FilterOptions& options, TextSource& in,
-                     TextOutput& out) {
+void translate_lines(const Dictionary& dict, const TranslationTable& table,
+                     const FilterOptions& options, TextSource& in, TextOutput& out) {
   struct Sink final : ByteSink {
     TextOutput& out;
     bool open = true;
@@ -77,7 +77,7 @@ void translate_lines(const Dictionary& dict, const FilterOptions& options, TextS
       if (open) open = out.write(bytes);
     }
   } sink(out);
-  StreamTranslator engine(dict, options.mode, options.letter_case, sink);
+  StreamTranslator engine(dict, table, options.mode, options.letter_case, sink);
   TextDecoder text;
   while (sink.open) {
     const std::span<char> room = engine.input_space();
@@ -156,6 +156,15 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
     return kFilterUnusable;
   }
 
+  // One table for every input and every thread.
+  TranslationTable table;
+  try {
+    table.build(dict, options.mode, options.letter_case);
+  } catch (const std::bad_alloc&) {
+    report(env.err, dict_name, reason(ENOMEM));
+    return kFilterUnusable;
+  }
+
   ParallelOptions parallel;
   parallel.threads = options.line_by_line ? 1
                      : options.threads    ? options.threads
@@ -188,10 +197,10 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
     InputText text(file);
     try {
       if (options.line_by_line) {
-        translate_lines(dict, options, text, out);
+        translate_lines(dict, table, options, text, out);
       } else {
-        translate_in_parallel(dict, options.mode, options.letter_case, parallel, text,
-                              out);
+        translate_in_parallel(dict, table, options.mode, options.letter_case, parallel,
+                              text, out);
       }
     } catch (const std::bad_alloc&) {
       report(env.err, shown, reason(ENOMEM));

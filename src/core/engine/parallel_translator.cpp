@@ -82,10 +82,11 @@ class DirectSink final : public ByteSink {
 };
 
 /// Translates the rest of `reader`'s text on this thread with one engine.
-void translate_here(const Dictionary& dict, Mode mode, Case letter_case,
-                    LastLine last_line, TextReader& reader, TextOutput& out) {
+void translate_here(const Dictionary& dict, const TranslationTable& table, Mode mode,
+                    Case letter_case, LastLine last_line, TextReader& reader,
+                    TextOutput& out) {
   DirectSink sink(out);
-  StreamTranslator engine(dict, mode, letter_case, sink);
+  StreamTranslator engine(dict, table, mode, letter_case, sink);
   for (;;) {
     if (!sink.open()) return engine.cut_short();
     const std::span<char> room = engine.input_space();
@@ -118,9 +119,10 @@ struct Chunk {
 /// translate, a writer hands the chunks on in order.
 class Run {
  public:
-  Run(const Dictionary& dict, Mode mode, Case letter_case, const ParallelOptions& options,
-      TextOutput& out)
+  Run(const Dictionary& dict, const TranslationTable& table, Mode mode, Case letter_case,
+      const ParallelOptions& options, TextOutput& out)
       : dict_(dict),
+        table_(table),
         mode_(mode),
         case_(letter_case),
         last_line_(options.last_line),
@@ -245,11 +247,10 @@ class Run {
   }
 
   /// A worker: translates chunks as they come, until there are no more,
-  /// with an engine of its own (made here, so that the workers build their
-  /// tables at the same time).
+  /// with an engine of its own over the shared table.
   void work() {
     Sink sink(*this);
-    StreamTranslator engine(dict_, mode_, case_, sink);
+    StreamTranslator engine(dict_, table_, mode_, case_, sink);
     for (;;) {
       std::uint64_t seq = 0;
       {
@@ -362,7 +363,7 @@ class Run {
                           std::unique_ptr<StreamTranslator>& engine) {
     if (!engine) {
       sink = std::make_unique<Sink>(*this);
-      engine = std::make_unique<StreamTranslator>(dict_, mode_, case_, *sink);
+      engine = std::make_unique<StreamTranslator>(dict_, table_, mode_, case_, *sink);
     }
     sink->start(seq);
     engine->feed({c.in.get(), cut});
@@ -380,6 +381,7 @@ class Run {
   }
 
   const Dictionary& dict_;
+  const TranslationTable& table_;
   const Mode mode_;
   const Case case_;
   const LastLine last_line_;
@@ -407,23 +409,31 @@ class Run {
 void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
                            const ParallelOptions& options, TextSource& source,
                            TextOutput& out) {
+  TranslationTable table;
+  table.build(dict, mode, letter_case);
+  translate_in_parallel(dict, table, mode, letter_case, options, source, out);
+}
+
+void translate_in_parallel(const Dictionary& dict, const TranslationTable& table,
+                           Mode mode, Case letter_case, const ParallelOptions& options,
+                           TextSource& source, TextOutput& out) {
   TextReader reader(source);
   // Without the fast table, words are looked up in the dictionary's own
   // index, which is built on first use and so not to be shared by threads.
-  if (options.threads > 1 && TranslationTable::fits(dict)) {
+  if (options.threads > 1 && table.usable()) {
     // A text that ends within two chunks is not worth the threads.
     const std::size_t size = 2 * std::max<std::size_t>(options.chunk_size, 1);
     const auto ahead = std::make_unique_for_overwrite<char[]>(size);
     const std::size_t n = reader.fill({ahead.get(), size});
     reader.read_ahead({ahead.get(), n});
     if (!reader.ended()) {
-      Run run(dict, mode, letter_case, options, out);
+      Run run(dict, table, mode, letter_case, options, out);
       if (run.go(reader)) return;
     }
     // Here only what was read ahead is given out: nothing else was read.
-    return translate_here(dict, mode, letter_case, options.last_line, reader, out);
+    return translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
   }
-  translate_here(dict, mode, letter_case, options.last_line, reader, out);
+  translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
 }
 
 std::size_t every_core_threads() {

@@ -12,6 +12,7 @@
 #include "core/dictionary.h"
 #include "core/direction.h"
 #include "core/engine/text_decoder.h"
+#include "core/engine/translation_table.h"
 
 namespace kez {
 
@@ -74,5 +75,12 @@ std::size_t every_core_threads();
 void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
                            const ParallelOptions& options, TextSource& source,
                            TextOutput& out);
+
+/// As above, with the table of finished translations `table`, built from
+/// `dict` for `mode` and `letter_case`: a run that translates many texts
+/// builds it once. Every thread reads it; it must outlive the call.
+void translate_in_parallel(const Dictionary& dict, const TranslationTable& table,
+                           Mode mode, Case letter_case, const ParallelOptions& options,
+                           TextSource& source, TextOutput& out);
 
 }  // namespace kez

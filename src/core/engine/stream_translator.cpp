@@ -39,17 +39,42 @@ struct StreamTranslator::Blocks {
 #endif
 };
 
+namespace {
+
+/// A table of `dict` for `mode` and `letter_case`, for one engine.
+std::unique_ptr<TranslationTable> own_table(const Dictionary& dict, Mode mode,
+                                            Case letter_case) {
+  auto table = std::make_unique<TranslationTable>();
+  table->build(dict, mode, letter_case);
+  return table;
+}
+
+}  // namespace
+
 StreamTranslator::StreamTranslator(const Dictionary& dict, Mode mode, Case letter_case,
                                    ByteSink& sink)
-    : dict_(dict), mode_(mode), sink_(sink) {
+    : dict_(dict),
+      mode_(mode),
+      sink_(sink),
+      own_table_(own_table(dict, mode, letter_case)),
+      table_(own_table_.get()) {
+  start(letter_case);
+}
+
+StreamTranslator::StreamTranslator(const Dictionary& dict, const TranslationTable& table,
+                                   Mode mode, Case letter_case, ByteSink& sink)
+    : dict_(dict), mode_(mode), sink_(sink), table_(&table) {
+  start(letter_case);
+}
+
+void StreamTranslator::start(Case letter_case) {
   in_.resize(kFront + kChunk + kPadding);
   std::memset(in_.data(), 0, kFront);
   out_.resize(kChunk);
   out_at_ = out_.data();
-  table_.build(dict, mode, letter_case);
   // A word longer than this cannot match, even once a carriage return
   // before a line feed is taken off it.
-  hold_limit_ = longest_text(dict) + 1;
+  hold_limit_ = longest_text(dict_) + 1;
   const bool fold = letter_case == Case::fold;
   block_ = fold ? &Blocks::plain<true> : &Blocks::plain<false>;
 #if defined(KEZ_HAVE_AVX2)
@@ -176,7 +201,7 @@ void StreamTranslator::end_long(bool line_feed_follows) {
 
 template <bool Fold>
 char* StreamTranslator::put_careful(char* o, std::string_view word) {
-  if (!table_.usable()) {
+  if (!table_->usable()) {
     const Translation t =
         translate_word(dict_, word, mode_, Fold ? Case::fold : Case::respect);
     o = reserve_output(o, t.text.size() + kRuleExtra);
@@ -184,8 +209,8 @@ char* StreamTranslator::put_careful(char* o, std::string_view word) {
   }
   std::uint64_t prefix = load_prefix8(word.data(), word.size());
   if (Fold) prefix = fold8(prefix);
-  if (const TranslationTable::Entry* e = table_.find(word.data(), word.size(), prefix)) {
-    const std::string_view text = table_.text(*e);  // already finished
+  if (const TranslationTable::Entry* e = table_->find(word.data(), word.size(), prefix)) {
+    const std::string_view text = table_->text(*e);  // already finished
     o = reserve_output(o, text.size());
     std::memcpy(o, text.data(), text.size());
     return o + text.size();
@@ -201,8 +226,8 @@ KEZ_ALWAYS_INLINE void StreamTranslator::translate_block(const char* p, const ch
   constexpr std::size_t kFastRoom = 64;
   char* o = out_at_;
   char* fast_limit = out_.data() + out_.size() - kFastRoom;
-  const TranslationTable::Finder table = table_.finder();
-  const bool usable = table_.usable();
+  const TranslationTable::Finder table = table_->finder();
+  const bool usable = table_->usable();
   char scrap[2];
 
   auto careful = [&](const char* w, std::size_t n) {

@@ -45,6 +45,11 @@ class ByteSink {
 class StreamTranslator {
  public:
   StreamTranslator(const Dictionary& dict, Mode mode, Case letter_case, ByteSink& sink);
+  /// As above, with the table of finished translations `table`, built from
+  /// `dict` for `mode` and `letter_case`, which many engines may share; it
+  /// must outlive the engine.
+  StreamTranslator(const Dictionary& dict, const TranslationTable& table, Mode mode,
+                   Case letter_case, ByteSink& sink);
   StreamTranslator(const StreamTranslator&) = delete;
   StreamTranslator& operator=(const StreamTranslator&) = delete;
 
@@ -69,6 +74,8 @@ class StreamTranslator {
   void flush();
 
  private:
+  /// Readies the buffers and the block loop; the table is in place.
+  void start(Case letter_case);
   /// Translates the words of [p, end), all of which end at a separator or
   /// at the end of the text.
   template <bool Fold, class Classifier>
@@ -123,10 +130,11 @@ class StreamTranslator {
   const Mode mode_;
   ByteSink& sink_;
   void (*block_)(StreamTranslator&, const char*, const char*);
-  TranslationTable table_;  // the finished translations of this text
-  std::size_t hold_limit_;  // a word longer than this cannot match
-  Bytes in_;                // input bytes being translated
-  Bytes out_;               // translated text not yet handed on
+  std::unique_ptr<TranslationTable> own_table_;  // the table, unless shared
+  const TranslationTable* table_;                // the finished translations
+  std::size_t hold_limit_;                       // a word longer than this cannot match
+  Bytes in_;                                     // input bytes being translated
+  Bytes out_;                                    // translated text not yet handed on
   char* out_at_ = nullptr;
   std::size_t keep_ = 0;    // bytes of a word cut by the end of the last piece
   bool long_word_ = false;  // a word too long to match is going out as it comes
