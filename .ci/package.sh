@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Packaging: builds the release packages (a .deb and a .tar.gz) with the
 # "package" workflow, unpacks the .deb into a scratch root and checks its
-# file list, its Depends line and the program in it, checks the tarball's
+# file list, its Depends line and the programs in it, checks the tarball's
 # file list, and installs with `cmake --install` under --prefix and under
-# DESTDIR, then uninstalls through the install manifest.
+# DESTDIR, then uninstalls through the install manifest. In every one of
+# these trees, none of them where it was configured to go, kezcat must find
+# the installed sample dictionary from where it lies itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,20 +38,54 @@ files_under() {
 expected_files() {
   LC_ALL=C sort <<EOF
 bin/kez
+bin/kezcat
 share/bash-completion/completions/kez
+share/bash-completion/completions/kezcat
 share/doc/kez/README.md
 share/kez/kez.lng
 share/man/man1/kez.1
+share/man/man1/kezcat.1
 share/man/man5/kez.5
 EOF
 }
+
+# What kezcat -e prints for "hello" with the sample dictionary: the first
+# galactic partner of "hello", and a space.
+hello=$(sed -n 's/^"hello", "\([^"]*\)".*/\1 /p' kez.lng | head -n 1)
+[ -n "$hello" ] || { echo "no \"hello\" in kez.lng"; exit 1; }
 
 # Checks the installed tree below "$1" (a prefix).
 check_tree() {
   local prefix=$1 what=$2
   diff -u <(expected_files) <(files_under "$prefix") || fail "$what: file list"
   [ -x "$prefix/bin/kez" ] || fail "$what: bin/kez is not executable"
+  [ -x "$prefix/bin/kezcat" ] || fail "$what: bin/kezcat is not executable"
   cmp -s kez.lng "$prefix/share/kez/kez.lng" || fail "$what: sample dictionary differs"
+  local source installed
+  for source in man/kez.1 man/kezcat.1 man/kez.5 completion/kez.bash completion/kezcat.bash; do
+    case $source in
+      man/*) installed=share/man/man${source##*.}/${source#man/} ;;
+      *) installed=share/bash-completion/completions/$(basename "$source" .bash) ;;
+    esac
+    cmp -s "$source" "$prefix/$installed" || fail "$what: $installed differs from $source"
+  done
+  # kezcat, run where there is no kez.lng, finds the sample dictionary beside
+  # its own bin/, also through a symbolic link from elsewhere.
+  mkdir -p "$scratch/nowhere" "$scratch/links"
+  ln -sf "$prefix/bin/kezcat" "$scratch/links/kezcat"
+  local program out status
+  for program in "$prefix/bin/kezcat" "$scratch/links/kezcat"; do
+    status=0
+    out=$(cd "$scratch/nowhere" && echo hello | "$program" -e 2>"$scratch/errors") || status=$?
+    if [ "$status" -ne 0 ] || [ -s "$scratch/errors" ]; then
+      fail "$what: $program -e: status $status: $(cat "$scratch/errors")"
+    fi
+    [ "$out" = "$hello" ] || fail "$what: $program -e translated hello as '$out'"
+  done
+  [ "$("$prefix/bin/kezcat" -V)" = "kezcat (kez) $version" ] || fail "$what: kezcat -V"
+  bash -c 'source "$1" && complete -p kezcat' _ \
+    "$prefix/share/bash-completion/completions/kezcat" >/dev/null ||
+    fail "$what: the completion does not register for kezcat"
   # The program as installed translates with the installed sample dictionary.
   local out
   out=$(cd "$prefix/share/kez" && "$prefix/bin/kez" -q -e hello)
@@ -71,7 +107,10 @@ grep -q 'libstdc++\|libgcc' <<<"$depends" && fail "Depends names the C++ runtime
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "package version"
 dpkg-deb --extract "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" ".deb"
-file "$scratch/root/usr/bin/kez" | grep -q ', stripped' || fail ".deb: kez is not stripped"
+for program in kez kezcat; do
+  file "$scratch/root/usr/bin/$program" | grep -q ', stripped' ||
+    fail ".deb: $program is not stripped"
+done
 # The line editor is in: linked in from its static archive (then the package
 # needs no libedit2), or else dynamically and named in Depends.
 if ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit'; then

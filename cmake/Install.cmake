@@ -1,20 +1,25 @@
 # Installation (cmake --install, with --prefix and DESTDIR) and the packages
 # CPack builds from it: a Debian package and a tarball.
 #
-#   bin/kez                                      the program
-#   share/man/man1/kez.1, share/man/man5/kez.5   the manual pages
-#   share/kez/kez.lng                            the sample dictionary
+#   bin/kez, bin/kezcat                          the programs
+#   share/man/man1/kez.1, share/man/man1/kezcat.1,
+#   share/man/man5/kez.5                         the manual pages
+#   share/kez/kez.lng                            the sample dictionary, which
+#                                                kezcat finds from bin/
 #   share/doc/kez/README.md                      the README
-#   share/bash-completion/completions/kez        bash completion
+#   share/bash-completion/completions/kez,
+#   share/bash-completion/completions/kezcat     bash completion
 
 include(GNUInstallDirs)
 
-install(TARGETS kez RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/kez.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS kez kezcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/kez.1 man/kezcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES man/kez.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES kez.lng DESTINATION ${CMAKE_INSTALL_DATADIR}/kez)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES completion/kez.bash RENAME kez
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES completion/kezcat.bash RENAME kezcat
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 if(NOT PROJECT_IS_TOP_LEVEL)
@@ -30,7 +35,7 @@ set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 0)
 
-# Debian: the Depends line comes from the libraries the binary links
+# Debian: the Depends line comes from the libraries the binaries link
 # (dpkg-shlibdeps, from dpkg-dev).
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -40,7 +45,10 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "kez translates text word for word through a dictionary of word pairs\n"
   "loaded from a plain text language file: words given on the command line,\n"
   "whole files or standard input, or lines typed at an interactive prompt\n"
-  "with line editing, history and completion. A sample dictionary is\n"
-  "included.")
+  "with line editing, history and completion. kezcat is the same translator\n"
+  "as a filter, in the manner of cat and tr: files or standard input to\n"
+  "standard output, on as many threads as there are CPUs, with output that\n"
+  "joins up when the input is cut at line ends (for GNU parallel). A sample\n"
+  "dictionary is included.")
 
 include(CPack)
