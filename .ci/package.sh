@@ -42,10 +42,12 @@ bin/kezcat
 share/bash-completion/completions/kez
 share/bash-completion/completions/kezcat
 share/doc/kez/README.md
+share/doc/kez/changelog.gz
+share/doc/kez/copyright
 share/kez/kez.lng
-share/man/man1/kez.1
-share/man/man1/kezcat.1
-share/man/man5/kez.5
+share/man/man1/kez.1.gz
+share/man/man1/kezcat.1.gz
+share/man/man5/kez.5.gz
 EOF
 }
 
@@ -61,13 +63,21 @@ check_tree() {
   [ -x "$prefix/bin/kez" ] || fail "$what: bin/kez is not executable"
   [ -x "$prefix/bin/kezcat" ] || fail "$what: bin/kezcat is not executable"
   cmp -s kez.lng "$prefix/share/kez/kez.lng" || fail "$what: sample dictionary differs"
+  cmp -s packaging/copyright "$prefix/share/doc/kez/copyright" ||
+    fail "$what: share/doc/kez/copyright differs from packaging/copyright"
   local source installed
-  for source in man/kez.1 man/kezcat.1 man/kez.5 completion/kez.bash completion/kezcat.bash; do
-    case $source in
-      man/*) installed=share/man/man${source##*.}/${source#man/} ;;
-      *) installed=share/bash-completion/completions/$(basename "$source" .bash) ;;
-    esac
+  for source in completion/kez.bash completion/kezcat.bash; do
+    installed=share/bash-completion/completions/$(basename "$source" .bash)
     cmp -s "$source" "$prefix/$installed" || fail "$what: $installed differs from $source"
+  done
+  # Compressed as `gzip -9n` does it, so the same on every build.
+  for source in man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog; do
+    case $source in
+      man/*) installed=share/man/man${source##*.}/${source#man/}.gz ;;
+      *) installed=share/doc/kez/${source#packaging/}.gz ;;
+    esac
+    cmp -s <(gzip -9nc "$source") "$prefix/$installed" ||
+      fail "$what: $installed is not $source compressed by gzip -9n"
   done
   # kezcat, run where there is no kez.lng, finds the sample dictionary beside
   # its own bin/, also through a symbolic link from elsewhere.
