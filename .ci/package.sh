@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
 # Packaging: builds the release packages (a .deb and a .tar.gz) with the
-# "package" workflow, unpacks the .deb into a scratch root and checks its
-# file list, its Depends line and the programs in it, checks the tarball's
-# file list, and installs with `cmake --install` under --prefix and under
-# DESTDIR, then uninstalls through the install manifest. In every one of
-# these trees, none of them where it was configured to go, kezcat must find
-# the installed sample dictionary from where it lies itself.
+# "package" workflow and Debian's build flags, checks the .deb with lintian
+# and the programs in it for the hardening those flags give, unpacks the .deb
+# into a scratch root and checks its file list, its Depends line and the
+# programs in it, checks the tarball's file list, and installs with `cmake
+# --install` under --prefix and under DESTDIR, then uninstalls through the
+# install manifest. In every one of these trees, none of them where it was
+# configured to go, kezcat must find the installed sample dictionary from
+# where it lies itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
-# pkg-config give the package its line editor.
+# dpkg-shlibdeps (dpkg-dev) writes the Depends line and dpkg-buildflags
+# gives the build flags; libedit-dev and pkg-config give the package its line
+# editor; lintian and hardening-check (devscripts) check the package.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing dpkg-dev libedit-dev pkg-config file
+install_missing dpkg-dev libedit-dev pkg-config file lintian devscripts
 
 build=build/package
 version=$(sed -n 's/^project(kez VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt"; exit 1; }
 
+# The changes in packaging/changelog end with this version.
+[ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version" ] ||
+  { echo "packaging/changelog: the newest entry is not version $version"; exit 1; }
+
+# Debian's build flags with all the hardening (PIE, stack protector,
+# fortified functions, read-only relocations and immediate binding), taken
+# in by CMake from the environment at the first configure (the workflow runs
+# --fresh); CMake has no CPPFLAGS, so those go with CXXFLAGS. Release's own
+# optimisation (-O3) is kept: dpkg's -O2 is left out.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-O2
+CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CXXFLAGS LDFLAGS
+echo "CXXFLAGS=$CXXFLAGS"
+echo "LDFLAGS=$LDFLAGS"
 cmake --workflow --preset package --fresh
+unset CXXFLAGS LDFLAGS
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -118,8 +137,21 @@ grep -q 'libstdc++\|libgcc' <<<"$depends" && fail "Depends names the C++ runtime
 dpkg-deb --extract "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" ".deb"
 for program in kez kezcat; do
-  file "$scratch/root/usr/bin/$program" | grep -q ', stripped' ||
-    fail ".deb: $program is not stripped"
+  binary=$scratch/root/usr/bin/$program
+  file "$binary" | grep -q ', stripped' || fail ".deb: $program is not stripped"
+  # Hardened: position independent, relocations read-only and bound at
+  # start (BIND_NOW), stack protector and fortified functions.
+  # hardening-check also looks for control flow protection (and reports on
+  # stack clash protection), which Debian 12's dpkg-buildflags does not give.
+  elf=$(readelf -hdlSW "$binary")
+  grep -q 'Type: *DYN' <<<"$elf" || fail ".deb: $program is not PIE"
+  grep -q 'FLAGS_1.*PIE' <<<"$elf" || fail ".deb: $program is not PIE"
+  grep -q '(FLAGS) *BIND_NOW' <<<"$elf" || fail ".deb: $program is not bound at start"
+  grep -q 'GNU_RELRO' <<<"$elf" || fail ".deb: $program has no RELRO"
+  hardening-check --nocfprotection "$binary" || fail ".deb: $program is not hardened"
+  # No sections that dh_strip would remove.
+  grep -q ' \.comment \| \.note ' <<<"$elf" &&
+    fail ".deb: $program has a .comment or .note section"
 done
 # The line editor is in: linked in from its static archive (then the package
 # needs no libedit2), or else dynamically and named in Depends.
@@ -132,6 +164,13 @@ fi
 # Nothing outside /usr.
 extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail ".deb: files outside /usr: $extra"
+
+# lintian: no errors and no warnings. Its tags are printed, the
+# informational ones too: hardening-no-fortify-functions stays, as the calls
+# that could be fortified (read, readlink, realpath) write into buffers whose
+# size is not known when compiling.
+echo "lintian:"
+lintian --display-info --fail-on error,warning "$deb" || fail "lintian"
 
 echo "-- the .tar.gz"
 tgz=$build/kez-${version}-Linux.tar.gz
