@@ -32,7 +32,10 @@ foreach(_kez_source man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog)
     VERBATIM)
   list(APPEND _kez_compressed ${_kez_copy}.gz)
 endforeach()
+# Built with the programs, so that a build of only kez and kezcat installs.
 add_custom_target(kez_compressed_docs ALL DEPENDS ${_kez_compressed})
+add_dependencies(kez kez_compressed_docs)
+add_dependencies(kezcat kez_compressed_docs)
 set(_kez_compressed_dir ${CMAKE_CURRENT_BINARY_DIR}/compressed)
 
 install(TARGETS kez kezcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
