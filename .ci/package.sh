@@ -39,6 +39,14 @@ echo "CXXFLAGS=$CXXFLAGS"
 echo "LDFLAGS=$LDFLAGS"
 cmake --workflow --preset package --fresh
 unset CXXFLAGS LDFLAGS
+# Every compile had them, and optimised at -O3 alone.
+commands=$(grep '"command":' "$build/compile_commands.json")
+[ -n "$commands" ] || { echo "no compile commands"; exit 1; }
+if grep -v -e '-D_FORTIFY_SOURCE=2 .*-fstack-protector-strong .* -O3 ' <<<"$commands" ||
+  grep -e ' -O[^3]' <<<"$commands"; then
+  echo "compiled without Debian's flags or at another optimisation level than -O3"
+  exit 1
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
