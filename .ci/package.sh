@@ -11,12 +11,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# dpkg-shlibdeps (dpkg-dev) writes the Depends line and dpkg-buildflags
-# gives the build flags; libedit-dev and pkg-config give the package its line
-# editor; lintian and hardening-check (devscripts) check the package.
+# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
+# pkg-config give the package its line editor.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing dpkg-dev libedit-dev pkg-config file lintian devscripts
+install_missing dpkg-dev libedit-dev pkg-config file
+# dpkg-buildflags (dpkg-dev) gives the build flags; lintian and
+# hardening-check (devscripts) check the package.
+install_missing lintian devscripts
 
 build=build/package
 version=$(sed -n 's/^project(kez VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
