@@ -8,10 +8,10 @@
 #
 # The search runs afresh on every configure, with nothing kept in the cache,
 # so installing or removing libreadline-dev is noticed when cmake runs
-# again. Once readline is found, its header and library are dependencies of
-# the configuration, and a build re-runs the configure when they change or
-# go; a readline installed after a configure that found none is noticed by
-# the next configure (`cmake --preset ...`, or `cmake .` in the build).
+# again. A build runs the configure again by itself when it may have
+# changed: once readline is found, when its header or library changes or
+# goes; while it is not, when the compiler's include directories change (as
+# installing it changes them, and now and then another package).
 
 set(KEZ_LINE_EDITOR AUTO CACHE STRING
     "Line editing at the interactive prompt with GNU readline: AUTO, ON or OFF")
@@ -66,6 +66,13 @@ if(NOT _kez_line_editor STREQUAL "OFF")
   elseif(_kez_line_editor STREQUAL "ON")
     message(FATAL_ERROR "KEZ_LINE_EDITOR=ON, but GNU readline was not found "
                         "(Debian: apt-get install libreadline-dev)")
+  else()
+    # Installing it adds a directory to one of these: the build notices.
+    foreach(_kez_dir ${_kez_readline_include_hint} ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+      if(IS_DIRECTORY "${_kez_dir}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_kez_dir}")
+      endif()
+    endforeach()
   endif()
 endif()
 
