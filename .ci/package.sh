@@ -9,11 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
+# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libreadline-dev and
 # pkg-config give the package its line editor.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing dpkg-dev libedit-dev pkg-config file
+install_missing dpkg-dev libreadline-dev pkg-config file
 
 build=build/package
 version=$(sed -n 's/^project(kez VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -111,14 +111,9 @@ for program in kez kezcat; do
   file "$scratch/root/usr/bin/$program" | grep -q ', stripped' ||
     fail ".deb: $program is not stripped"
 done
-# The line editor is in: linked in from its static archive (then the package
-# needs no libedit2), or else dynamically and named in Depends.
-if ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit'; then
-  grep -q 'libedit2' <<<"$depends" || fail "Depends lacks libedit2"
-else
-  strings -a "$scratch/root/usr/bin/kez" | grep -c 'EDITRC' >/dev/null ||
-    fail ".deb: kez has no line editor"
-fi
+# The line editor is in: GNU readline, linked dynamically and named in Depends.
+ldd "$scratch/root/usr/bin/kez" | grep -q 'libreadline' || fail ".deb: kez has no line editor"
+grep -q 'libreadline8' <<<"$depends" || fail "Depends lacks libreadline8"
 # Nothing outside /usr.
 extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail ".deb: files outside /usr: $extra"
