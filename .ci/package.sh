@@ -11,11 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
+# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libreadline-dev and
 # pkg-config give the package its line editor.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing dpkg-dev libedit-dev pkg-config file
+install_missing dpkg-dev libreadline-dev pkg-config file
 # dpkg-buildflags (dpkg-dev) gives the build flags; lintian and
 # hardening-check (devscripts) check the package.
 install_missing lintian devscripts
@@ -163,14 +163,9 @@ for program in kez kezcat; do
   grep -q ' \.comment \| \.note ' <<<"$elf" &&
     fail ".deb: $program has a .comment or .note section"
 done
-# The line editor is in: linked in from its static archive (then the package
-# needs no libedit2), or else dynamically and named in Depends.
-if ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit'; then
-  grep -q 'libedit2' <<<"$depends" || fail "Depends lacks libedit2"
-else
-  strings -a "$scratch/root/usr/bin/kez" | grep -c 'EDITRC' >/dev/null ||
-    fail ".deb: kez has no line editor"
-fi
+# The line editor is in: GNU readline, linked dynamically and named in Depends.
+ldd "$scratch/root/usr/bin/kez" | grep -q 'libreadline' || fail ".deb: kez has no line editor"
+grep -q 'libreadline8' <<<"$depends" || fail "Depends lacks libreadline8"
 # Nothing outside /usr.
 extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail ".deb: files outside /usr: $extra"
