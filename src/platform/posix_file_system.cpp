@@ -20,6 +20,10 @@
 namespace kez {
 namespace {
 
+/// The size standard input's pipe is widened to: the most an unprivileged
+/// process may ask for by default.
+constexpr int kWidePipe = 1 << 20;
+
 /// What `st` says of a file.
 FileInfo info_of(const struct stat& st) {
   FileInfo info;
@@ -363,6 +367,12 @@ Status identify_descriptor(int fd, FileInfo& info) {
 }
 
 std::unique_ptr<ReadFile> standard_input_file() {
+  // A pipe of the default 64 KiB makes its writer and reader take turns
+  // every 64 KiB; a wider one, where the system allows it, lets large reads
+  // be large.
+  struct stat st;
+  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
+    (void)::fcntl(STDIN_FILENO, F_SETPIPE_SZ, kWidePipe);
   return std::make_unique<PosixReadFile>(STDIN_FILENO, false);
 }
 
