@@ -38,7 +38,7 @@ hosts_missing() {
     echo "no sshd (Debian package openssh-server)"
     return 1
   fi
-  for tool in ssh ssh-keygen rsync useradd userdel getent ps; do
+  for tool in ssh ssh-keygen rsync useradd userdel getent stat; do
     if ! command -v "$tool" >/dev/null; then
       case $tool in
         ssh | ssh-keygen) echo "no $tool (Debian package openssh-client)" ;;
@@ -150,7 +150,7 @@ hosts_start() {
 }
 
 hosts_stop() {
-  local pid user pids
+  local pid user uid proc pids
   for pid in "${HOSTS_SSHD_PIDS[@]}"; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -159,8 +159,12 @@ hosts_stop() {
   for user in "${HOSTS_USERS[@]}"; do
     getent passwd "$user" >/dev/null || continue
     # What still runs as the user (a session being torn down) ends first.
+    uid=$(id -u "$user")
     for _ in 1 2 3 4 5; do
-      mapfile -t pids < <(ps -o pid= -u "$user" 2>/dev/null)
+      pids=()
+      for proc in /proc/[0-9]*; do
+        [[ $(stat -c %u "$proc" 2>/dev/null) == "$uid" ]] && pids+=("${proc#/proc/}")
+      done
       ((${#pids[@]})) || break
       kill "${pids[@]}" 2>/dev/null
       sleep 0.2
@@ -175,4 +179,5 @@ hosts_stop() {
   fi
   [[ -n "$HOSTS_DIR" ]] && rm -rf "$HOSTS_DIR"
   HOSTS_DIR=""
+  return 0
 }
