@@ -367,12 +367,14 @@ section "kezcat by dictionary size: 8000 and 100000 pairs, the ${MB} MB syntheti
 # --- GNU parallel over ssh --------------------------------------------------
 # One throw-away host on the loopback interface (a user and an sshd of its
 # own, removed at the end): what shipping the blocks through ssh costs, to
-# the host only and there and back, against the same on this machine.
+# the host only and there and back, against the same on this machine, on
+# five copies of the prose (a run's fixed costs, in the second table, are
+# too much of a run on less).
 ssh_table() {
-  section "GNU parallel over ssh on the loopback interface: English prose"
+  section "GNU parallel over ssh on the loopback interface"
   # shellcheck source=tests/cluster/hosts.sh
   source "$ROOT/tests/cluster/hosts.sh"
-  local why ssh
+  local why ssh ship=$DATA/prose-${MB}MB-x5.txt
   if [[ "${KEZ_BENCH_SSH:-1}" == 0 ]]; then
     echo "(left out: KEZ_BENCH_SSH=0)"
     return 0
@@ -381,19 +383,34 @@ ssh_table() {
     echo "(left out: $why)"
     return 0
   fi
+  if [[ ! -s "$ship" || "$ship" -ot "$PROSE" ]]; then
+    for _ in 1 2 3 4 5; do cat "$PROSE"; done >"$ship"
+  fi
   trap 'hosts_stop || true' EXIT
   hosts_start 1 "$KEZCAT" || die "the throw-away ssh host could not be made"
   read -ra ssh <<<"$HOSTS_SSH"
-  HOME=$PARALLEL_HOME PARALLEL_SSH=$HOSTS_SSH "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" \
+  echo "host1: a user of its own on an sshd of its own on 127.0.0.1; $(basename "$ship")," \
+    "$(wc -c <"$ship") bytes; blocks of 32 MiB"
+  HOME=$PARALLEL_HOME PARALLEL_SSH=$HOSTS_SSH "$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$ship" \
     --ref "ssh host1 cat" \
-    --cmd "ssh host1 'cat >/dev/null'" --in "$PROSE" -- "${ssh[@]}" host1 'cat >/dev/null' \
-    --cmd "ssh host1 cat" --in "$PROSE" -- "${ssh[@]}" host1 cat \
+    --cmd "ssh host1 'cat >/dev/null'" --in "$ship" -- "${ssh[@]}" host1 'cat >/dev/null' \
+    --cmd "ssh host1 cat" --in "$ship" -- "${ssh[@]}" host1 cat \
     --cmd "parallel -S host1 cat" -- \
-    parallel -S host1 --pipe-part -a "$PROSE" --block 32M -k cat \
+    parallel -S host1 --pipe-part -a "$ship" --block 32M -k cat \
     --cmd "parallel -S host1 kezcat" --cd "$DATA/sample" -- \
-    parallel -S host1 --basefile kez.lng --pipe-part -a "$PROSE" --block 32M -k kezcat -f kez.lng -a \
+    parallel -S host1 --basefile kez.lng --pipe-part -a "$ship" --block 32M -k kezcat -f kez.lng -a \
     --cmd "parallel kezcat" --cd "$DATA/sample" -- \
-    parallel --pipe-part -a "$PROSE" --block 32M -k "$KEZCAT" -f kez.lng -a ||
+    parallel --pipe-part -a "$ship" --block 32M -k "$KEZCAT" -f kez.lng -a \
+    --cmd "kezcat all" --cd "$DATA/sample" -- "$KEZCAT" -f kez.lng -a "$ship" ||
+    die "a timed command failed (see above)"
+  section "GNU parallel over ssh on the loopback interface: a run's fixed costs (one line)"
+  HOME=$PARALLEL_HOME PARALLEL_SSH=$HOSTS_SSH "$TIMER" -r "$ROUNDS" -w "$WARMUP" \
+    --ref "ssh host1 true" \
+    --cmd "ssh host1 true" -- "${ssh[@]}" host1 true \
+    --cmd "parallel -S host1 kezcat" --cd "$DATA/sample" -- \
+    parallel -S host1 --basefile kez.lng --pipe-part -a "$DATA/sample-word.txt" -k kezcat -f kez.lng -a \
+    --cmd "parallel kezcat" --cd "$DATA/sample" -- \
+    parallel --pipe-part -a "$DATA/sample-word.txt" -k "$KEZCAT" -f kez.lng -a ||
     die "a timed command failed (see above)"
   hosts_stop || true
   trap - EXIT
