@@ -8,12 +8,12 @@ cd "$(dirname "$0")/.."
 
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing mandoc clang clang-tidy libedit-dev pkg-config
+install_missing mandoc clang clang-tidy libreadline-dev pkg-config
 
 status=0
 
 echo "-- mandoc -T lint"
-if ! report=$(mandoc -T lint -W all man/kez.1 man/kez.5 2>&1) || [ -n "$report" ]; then
+if ! report=$(mandoc -T lint -W all man/kez.1 man/kez.5 man/kezcat.1 2>&1) || [ -n "$report" ]; then
   echo "$report"
   echo "manual pages: not clean"
   status=1
@@ -35,12 +35,13 @@ if ! printf '%s\n' "${sources[@]}" |
 fi
 
 echo "-- shell scripts"
-scripts=(.ci/run .ci/*.sh completion/kez.bash)
+scripts=(.ci/run .ci/*.sh completion/kez.bash completion/kezcat.bash)
 for script in "${scripts[@]}"; do
   bash -n "$script" || status=1
 done
 if command -v shellcheck >/dev/null; then
-  shellcheck -x .ci/run .ci/packages.sh .ci/lint.sh .ci/package.sh .ci/fuzz.sh completion/kez.bash || status=1
+  shellcheck -x .ci/run .ci/packages.sh .ci/lint.sh .ci/package.sh .ci/fuzz.sh completion/kez.bash \
+    completion/kezcat.bash || status=1
 fi
 
 exit "$status"

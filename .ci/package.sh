@@ -1,23 +1,54 @@
 #!/usr/bin/env bash
 # Packaging: builds the release packages (a .deb and a .tar.gz) with the
-# "package" workflow, unpacks the .deb into a scratch root and checks its
-# file list, its Depends line and the program in it, checks the tarball's
-# file list, and installs with `cmake --install` under --prefix and under
-# DESTDIR, then uninstalls through the install manifest.
+# "package" workflow and Debian's build flags, checks the .deb with lintian
+# and the programs in it for the hardening those flags give, unpacks the .deb
+# into a scratch root and checks its file list, its Depends line and the
+# programs in it, checks the tarball's file list, and installs with `cmake
+# --install` under --prefix and under DESTDIR, then uninstalls through the
+# install manifest. In every one of these trees, none of them where it was
+# configured to go, kezcat must find the installed sample dictionary from
+# where it lies itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libedit-dev and
+# dpkg-shlibdeps (dpkg-dev) writes the Depends line; libreadline-dev and
 # pkg-config give the package its line editor.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing dpkg-dev libedit-dev pkg-config file
+install_missing dpkg-dev libreadline-dev pkg-config file
+# dpkg-buildflags (dpkg-dev) gives the build flags; lintian and
+# hardening-check (devscripts) check the package.
+install_missing lintian devscripts
 
 build=build/package
 version=$(sed -n 's/^project(kez VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt"; exit 1; }
 
+# The changes in packaging/changelog end with this version.
+[ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version" ] ||
+  { echo "packaging/changelog: the newest entry is not version $version"; exit 1; }
+
+# Debian's build flags with all the hardening (PIE, stack protector,
+# fortified functions, read-only relocations and immediate binding), taken
+# in by CMake from the environment at the first configure (the workflow runs
+# --fresh); CMake has no CPPFLAGS, so those go with CXXFLAGS. Release's own
+# optimisation (-O3) is kept: dpkg's -O2 is left out.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-O2
+CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CXXFLAGS LDFLAGS
+echo "CXXFLAGS=$CXXFLAGS"
+echo "LDFLAGS=$LDFLAGS"
 cmake --workflow --preset package --fresh
+unset CXXFLAGS LDFLAGS
+# Every compile had them, and optimised at -O3 alone.
+commands=$(grep '"command":' "$build/compile_commands.json")
+[ -n "$commands" ] || { echo "no compile commands"; exit 1; }
+if grep -v -e '-D_FORTIFY_SOURCE=2 .*-fstack-protector-strong .* -O3 ' <<<"$commands" ||
+  grep -e ' -O[^3]' <<<"$commands"; then
+  echo "compiled without Debian's flags or at another optimisation level than -O3"
+  exit 1
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -36,20 +67,64 @@ files_under() {
 expected_files() {
   LC_ALL=C sort <<EOF
 bin/kez
+bin/kezcat
 share/bash-completion/completions/kez
+share/bash-completion/completions/kezcat
 share/doc/kez/README.md
+share/doc/kez/changelog.gz
+share/doc/kez/copyright
 share/kez/kez.lng
-share/man/man1/kez.1
-share/man/man5/kez.5
+share/man/man1/kez.1.gz
+share/man/man1/kezcat.1.gz
+share/man/man5/kez.5.gz
 EOF
 }
+
+# What kezcat -e prints for "hello" with the sample dictionary: the first
+# galactic partner of "hello", and a space.
+hello=$(sed -n 's/^"hello", "\([^"]*\)".*/\1 /p' kez.lng | head -n 1)
+[ -n "$hello" ] || { echo "no \"hello\" in kez.lng"; exit 1; }
 
 # Checks the installed tree below "$1" (a prefix).
 check_tree() {
   local prefix=$1 what=$2
   diff -u <(expected_files) <(files_under "$prefix") || fail "$what: file list"
   [ -x "$prefix/bin/kez" ] || fail "$what: bin/kez is not executable"
+  [ -x "$prefix/bin/kezcat" ] || fail "$what: bin/kezcat is not executable"
   cmp -s kez.lng "$prefix/share/kez/kez.lng" || fail "$what: sample dictionary differs"
+  cmp -s packaging/copyright "$prefix/share/doc/kez/copyright" ||
+    fail "$what: share/doc/kez/copyright differs from packaging/copyright"
+  local source installed
+  for source in completion/kez.bash completion/kezcat.bash; do
+    installed=share/bash-completion/completions/$(basename "$source" .bash)
+    cmp -s "$source" "$prefix/$installed" || fail "$what: $installed differs from $source"
+  done
+  # Compressed as `gzip -9n` does it, so the same on every build.
+  for source in man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog; do
+    case $source in
+      man/*) installed=share/man/man${source##*.}/${source#man/}.gz ;;
+      *) installed=share/doc/kez/${source#packaging/}.gz ;;
+    esac
+    cmp -s <(gzip -9nc "$source") "$prefix/$installed" ||
+      fail "$what: $installed is not $source compressed by gzip -9n"
+  done
+  # kezcat, run where there is no kez.lng, finds the sample dictionary beside
+  # its own bin/, also through a symbolic link from elsewhere.
+  mkdir -p "$scratch/nowhere" "$scratch/links"
+  ln -sf "$prefix/bin/kezcat" "$scratch/links/kezcat"
+  local program out status
+  for program in "$prefix/bin/kezcat" "$scratch/links/kezcat"; do
+    status=0
+    out=$(cd "$scratch/nowhere" && echo hello | "$program" -e 2>"$scratch/errors") || status=$?
+    if [ "$status" -ne 0 ] || [ -s "$scratch/errors" ]; then
+      fail "$what: $program -e: status $status: $(cat "$scratch/errors")"
+    fi
+    [ "$out" = "$hello" ] || fail "$what: $program -e translated hello as '$out'"
+  done
+  [ "$("$prefix/bin/kezcat" -V)" = "kezcat (kez) $version" ] || fail "$what: kezcat -V"
+  bash -c 'source "$1" && complete -p kezcat' _ \
+    "$prefix/share/bash-completion/completions/kezcat" >/dev/null ||
+    fail "$what: the completion does not register for kezcat"
   # The program as installed translates with the installed sample dictionary.
   local out
   out=$(cd "$prefix/share/kez" && "$prefix/bin/kez" -q -e hello)
@@ -71,18 +146,36 @@ grep -q 'libstdc++\|libgcc' <<<"$depends" && fail "Depends names the C++ runtime
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "package version"
 dpkg-deb --extract "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" ".deb"
-file "$scratch/root/usr/bin/kez" | grep -q ', stripped' || fail ".deb: kez is not stripped"
-# The line editor is in: linked in from its static archive (then the package
-# needs no libedit2), or else dynamically and named in Depends.
-if ldd "$scratch/root/usr/bin/kez" | grep -q 'libedit'; then
-  grep -q 'libedit2' <<<"$depends" || fail "Depends lacks libedit2"
-else
-  strings -a "$scratch/root/usr/bin/kez" | grep -c 'EDITRC' >/dev/null ||
-    fail ".deb: kez has no line editor"
-fi
+for program in kez kezcat; do
+  binary=$scratch/root/usr/bin/$program
+  file "$binary" | grep -q ', stripped' || fail ".deb: $program is not stripped"
+  # Hardened: position independent, relocations read-only and bound at
+  # start (BIND_NOW), stack protector and fortified functions.
+  # hardening-check also looks for control flow protection (and reports on
+  # stack clash protection), which Debian 12's dpkg-buildflags does not give.
+  elf=$(readelf -hdlSW "$binary")
+  grep -q 'Type: *DYN' <<<"$elf" || fail ".deb: $program is not PIE"
+  grep -q 'FLAGS_1.*PIE' <<<"$elf" || fail ".deb: $program is not PIE"
+  grep -q '(FLAGS) *BIND_NOW' <<<"$elf" || fail ".deb: $program is not bound at start"
+  grep -q 'GNU_RELRO' <<<"$elf" || fail ".deb: $program has no RELRO"
+  hardening-check --nocfprotection "$binary" || fail ".deb: $program is not hardened"
+  # No sections that dh_strip would remove.
+  grep -q ' \.comment \| \.note ' <<<"$elf" &&
+    fail ".deb: $program has a .comment or .note section"
+done
+# The line editor is in: GNU readline, linked dynamically and named in Depends.
+ldd "$scratch/root/usr/bin/kez" | grep -q 'libreadline' || fail ".deb: kez has no line editor"
+grep -q 'libreadline8' <<<"$depends" || fail "Depends lacks libreadline8"
 # Nothing outside /usr.
 extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail ".deb: files outside /usr: $extra"
+
+# lintian: no errors and no warnings. Its tags are printed, the
+# informational ones too: hardening-no-fortify-functions stays, as the calls
+# that could be fortified (read, readlink, realpath) write into buffers whose
+# size is not known when compiling.
+echo "lintian:"
+lintian --display-info --fail-on error,warning "$deb" || fail "lintian"
 
 echo "-- the .tar.gz"
 tgz=$build/kez-${version}-Linux.tar.gz

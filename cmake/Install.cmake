@@ -1,20 +1,65 @@
 # Installation (cmake --install, with --prefix and DESTDIR) and the packages
 # CPack builds from it: a Debian package and a tarball.
 #
-#   bin/kez                                      the program
-#   share/man/man1/kez.1, share/man/man5/kez.5   the manual pages
-#   share/kez/kez.lng                            the sample dictionary
+#   bin/kez, bin/kezcat                          the programs
+#   share/man/man1/kez.1.gz, share/man/man1/kezcat.1.gz,
+#   share/man/man5/kez.5.gz                      the manual pages
+#   share/kez/kez.lng                            the sample dictionary, which
+#                                                kezcat finds from bin/
 #   share/doc/kez/README.md                      the README
-#   share/bash-completion/completions/kez        bash completion
+#   share/doc/kez/copyright                      the licence (packaging/)
+#   share/doc/kez/changelog.gz                   the changes (packaging/)
+#   share/bash-completion/completions/kez,
+#   share/bash-completion/completions/kezcat     bash completion
+#
+# The manual pages and the change log are installed compressed as Debian
+# wants them, by `gzip -9n`: best compression, and neither the file's name
+# nor its time in the header, so that they are the same on every build.
+# Installing stripped (`cmake --install --strip`, and the packages) also
+# drops the .comment and .note sections from the programs, as dh_strip does.
 
 include(GNUInstallDirs)
 
-install(TARGETS kez RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/kez.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES man/kez.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+find_program(KEZ_GZIP gzip REQUIRED)
+set(_kez_compressed "")
+foreach(_kez_source man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog)
+  set(_kez_copy ${CMAKE_CURRENT_BINARY_DIR}/compressed/${_kez_source})
+  add_custom_command(OUTPUT ${_kez_copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${_kez_source} ${_kez_copy}
+    COMMAND ${KEZ_GZIP} -9nf ${_kez_copy}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_kez_source}
+    COMMENT "Compressing ${_kez_source}"
+    VERBATIM)
+  list(APPEND _kez_compressed ${_kez_copy}.gz)
+endforeach()
+# Built with the programs, so that a build of only kez and kezcat installs.
+add_custom_target(kez_compressed_docs ALL DEPENDS ${_kez_compressed})
+add_dependencies(kez kez_compressed_docs)
+add_dependencies(kezcat kez_compressed_docs)
+set(_kez_compressed_dir ${CMAKE_CURRENT_BINARY_DIR}/compressed)
+
+install(TARGETS kez kezcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(CODE "set(_kez_strip \"${CMAKE_STRIP}\")
+set(_kez_bindir \"${CMAKE_INSTALL_BINDIR}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP AND _kez_strip)
+    foreach(_kez_program kez kezcat)
+      execute_process(
+        COMMAND "${_kez_strip}" --remove-section=.comment --remove-section=.note
+                "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${_kez_bindir}/${_kez_program}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+]])
+install(FILES ${_kez_compressed_dir}/man/kez.1.gz ${_kez_compressed_dir}/man/kezcat.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_kez_compressed_dir}/man/kez.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES kez.lng DESTINATION ${CMAKE_INSTALL_DATADIR}/kez)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md packaging/copyright ${_kez_compressed_dir}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES completion/kez.bash RENAME kez
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES completion/kezcat.bash RENAME kezcat
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 if(NOT PROJECT_IS_TOP_LEVEL)
@@ -30,7 +75,7 @@ set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 0)
 
-# Debian: the Depends line comes from the libraries the binary links
+# Debian: the Depends line comes from the libraries the binaries link
 # (dpkg-shlibdeps, from dpkg-dev).
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -40,7 +85,10 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "kez translates text word for word through a dictionary of word pairs\n"
   "loaded from a plain text language file: words given on the command line,\n"
   "whole files or standard input, or lines typed at an interactive prompt\n"
-  "with line editing, history and completion. A sample dictionary is\n"
-  "included.")
+  "with line editing, history and completion. kezcat is the same translator\n"
+  "as a filter, in the manner of cat and tr: files or standard input to\n"
+  "standard output, on as many threads as there are CPUs, with output that\n"
+  "joins up when the input is cut at line ends (for GNU parallel). A sample\n"
+  "dictionary is included.")
 
 include(CPack)

@@ -1,14 +1,20 @@
-# Line editing at the interactive prompt through libedit.
+# Line editing at the interactive prompt through GNU readline.
 #
-# KEZ_LINE_EDITOR=AUTO uses libedit when it is found, ON requires it, OFF
-# builds the plain reader only. Found through pkg-config ("libedit") or else
-# as the library "edit" with the header histedit.h. With KEZ_STATIC_RUNTIME
-# (and no sanitizers) libedit and the libraries it needs are linked in from
-# their static archives when they are all there, which keeps start-up and
-# memory small; otherwise libedit is linked dynamically.
+# KEZ_LINE_EDITOR=AUTO uses readline when it is found, ON requires it, OFF
+# builds the plain reader only. The header readline/readline.h and the
+# shared library are looked for where pkg-config ("readline") says they are,
+# when it is there, and else where the compiler finds them. readline is
+# always linked dynamically: the package depends on the system's.
+#
+# The search runs afresh on every configure, with nothing kept in the cache,
+# so installing or removing libreadline-dev is noticed when cmake runs
+# again. A build runs the configure again by itself when it may have
+# changed: once readline is found, when its header or library changes or
+# goes; while it is not, when the compiler's include directories change (as
+# installing it changes them, and now and then another package).
 
 set(KEZ_LINE_EDITOR AUTO CACHE STRING
-    "Line editing at the interactive prompt with libedit: AUTO, ON or OFF")
+    "Line editing at the interactive prompt with GNU readline: AUTO, ON or OFF")
 set_property(CACHE KEZ_LINE_EDITOR PROPERTY STRINGS AUTO ON OFF)
 string(TOUPPER "${KEZ_LINE_EDITOR}" _kez_line_editor)
 if(NOT _kez_line_editor MATCHES "^(AUTO|ON|OFF)$")
@@ -17,67 +23,72 @@ endif()
 
 set(KEZ_HAVE_LINE_EDITOR OFF)
 if(NOT _kez_line_editor STREQUAL "OFF")
+  set(_kez_readline_include_hint "")
+  set(_kez_readline_library_hint "")
   find_package(PkgConfig QUIET)
   if(PKG_CONFIG_FOUND)
-    pkg_check_modules(KEZ_LIBEDIT QUIET IMPORTED_TARGET libedit)
+    foreach(_kez_variable includedir libdir)
+      execute_process(
+        COMMAND ${PKG_CONFIG_EXECUTABLE} --variable=${_kez_variable} readline
+        OUTPUT_VARIABLE _kez_readline_${_kez_variable}
+        RESULT_VARIABLE _kez_pkg_config_status
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(NOT _kez_pkg_config_status EQUAL 0)
+        set(_kez_readline_${_kez_variable} "")
+      endif()
+    endforeach()
+    set(_kez_readline_include_hint ${_kez_readline_includedir})
+    set(_kez_readline_library_hint ${_kez_readline_libdir})
   endif()
-  if(KEZ_LIBEDIT_FOUND)
-    find_path(KEZ_HISTEDIT_INCLUDE_DIR histedit.h HINTS ${KEZ_LIBEDIT_INCLUDE_DIRS})
-  endif()
-  if(KEZ_LIBEDIT_FOUND AND KEZ_HISTEDIT_INCLUDE_DIR)
-    add_library(kez_libedit INTERFACE)
-    target_link_libraries(kez_libedit INTERFACE PkgConfig::KEZ_LIBEDIT)
-    set(KEZ_HAVE_LINE_EDITOR ON)
-    set(_kez_libedit_how "pkg-config, version ${KEZ_LIBEDIT_VERSION}")
-  else()
-    find_path(KEZ_HISTEDIT_INCLUDE_DIR histedit.h)
-    find_library(KEZ_EDIT_LIBRARY edit)
-    if(KEZ_HISTEDIT_INCLUDE_DIR AND KEZ_EDIT_LIBRARY)
-      add_library(kez_libedit INTERFACE)
-      target_include_directories(kez_libedit INTERFACE ${KEZ_HISTEDIT_INCLUDE_DIR})
-      target_link_libraries(kez_libedit INTERFACE ${KEZ_EDIT_LIBRARY})
-      set(KEZ_HAVE_LINE_EDITOR ON)
-      set(_kez_libedit_how "${KEZ_EDIT_LIBRARY}")
-    endif()
-  endif()
-  if(NOT KEZ_HAVE_LINE_EDITOR AND _kez_line_editor STREQUAL "ON")
-    message(FATAL_ERROR "KEZ_LINE_EDITOR=ON, but libedit was not found "
-                        "(Debian: apt-get install libedit-dev pkg-config)")
-  endif()
-endif()
+  find_path(_kez_readline_include_dir readline/readline.h
+            HINTS ${_kez_readline_include_hint} NO_CACHE)
+  # The shared library only: nothing of readline or of the terminal
+  # libraries it needs is copied into kez.
+  set(_kez_library_suffixes ${CMAKE_FIND_LIBRARY_SUFFIXES})
+  set(CMAKE_FIND_LIBRARY_SUFFIXES ${CMAKE_SHARED_LIBRARY_SUFFIX})
+  find_library(_kez_readline_library readline
+               HINTS ${_kez_readline_library_hint} NO_CACHE)
+  set(CMAKE_FIND_LIBRARY_SUFFIXES ${_kez_library_suffixes})
 
-option(KEZ_STATIC_LINE_EDITOR "Link libedit into kez from its static archive when there is one" ON)
-if(KEZ_HAVE_LINE_EDITOR AND KEZ_STATIC_LINE_EDITOR AND KEZ_STATIC_RUNTIME AND NOT KEZ_SANITIZE)
-  set(_kez_static_archives "")
-  foreach(_kez_lib edit tinfo bsd md)
-    find_library(KEZ_${_kez_lib}_ARCHIVE lib${_kez_lib}.a)
-    if(KEZ_${_kez_lib}_ARCHIVE)
-      list(APPEND _kez_static_archives ${KEZ_${_kez_lib}_ARCHIVE})
-    endif()
-  endforeach()
-  list(LENGTH _kez_static_archives _kez_static_count)
-  if(_kez_static_count EQUAL 4)
-    add_library(kez_libedit_static INTERFACE)
-    target_include_directories(kez_libedit_static INTERFACE ${KEZ_HISTEDIT_INCLUDE_DIR})
-    target_link_libraries(kez_libedit_static INTERFACE ${_kez_static_archives})
-    set(_kez_libedit_how "${_kez_libedit_how}, linked in statically")
-    set(KEZ_LIBEDIT_TARGET kez_libedit_static)
+  if(_kez_readline_include_dir AND _kez_readline_library)
+    set(KEZ_HAVE_LINE_EDITOR ON)
+    file(STRINGS "${_kez_readline_include_dir}/readline/readline.h" _kez_readline_version
+         REGEX "^#define[ \t]+RL_VERSION_(MAJOR|MINOR)[ \t]+[0-9]+")
+    string(REGEX REPLACE ".*MAJOR[ \t]+([0-9]+).*MINOR[ \t]+([0-9]+).*" "\\1.\\2"
+           _kez_readline_version "${_kez_readline_version}")
+    set(_kez_readline_how "${_kez_readline_version}, ${_kez_readline_library}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${_kez_readline_include_dir}/readline/readline.h"
+                 "${_kez_readline_library}")
+    add_library(kez_readline INTERFACE)
+    target_include_directories(kez_readline SYSTEM INTERFACE ${_kez_readline_include_dir})
+    target_link_libraries(kez_readline INTERFACE ${_kez_readline_library})
+  elseif(_kez_line_editor STREQUAL "ON")
+    message(FATAL_ERROR "KEZ_LINE_EDITOR=ON, but GNU readline was not found "
+                        "(Debian: apt-get install libreadline-dev)")
+  else()
+    # Installing it adds a directory to one of these: the build notices.
+    foreach(_kez_dir ${_kez_readline_include_hint} ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+      if(IS_DIRECTORY "${_kez_dir}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_kez_dir}")
+      endif()
+    endforeach()
   endif()
-endif()
-if(NOT KEZ_LIBEDIT_TARGET)
-  set(KEZ_LIBEDIT_TARGET kez_libedit)
 endif()
 
 # The prompt reads its lines through a line source: the plain reader always,
-# the line editor when libedit is there.
+# the line editor when readline is there.
 target_sources(kez_front PRIVATE
   src/interactive/completion.cpp
   src/interactive/line_source.cpp)
 if(KEZ_HAVE_LINE_EDITOR)
-  message(STATUS "Line editing at the prompt: libedit (${_kez_libedit_how})")
+  message(STATUS "Line editing at the prompt: GNU readline (${_kez_readline_how})")
   target_sources(kez_front PRIVATE src/interactive/line_editor.cpp)
   target_compile_definitions(kez_front PUBLIC KEZ_HAVE_LINE_EDITOR=1)
-  target_link_libraries(kez_front PRIVATE ${KEZ_LIBEDIT_TARGET})
+  target_link_libraries(kez_front PRIVATE kez_readline)
+elseif(_kez_line_editor STREQUAL "OFF")
+  message(STATUS "Line editing at the prompt: none (plain reader; KEZ_LINE_EDITOR=OFF)")
 else()
-  message(STATUS "Line editing at the prompt: none (plain reader)")
+  message(STATUS "Line editing at the prompt: none (plain reader); "
+                 "for line editing install libreadline-dev")
 endif()

@@ -2,7 +2,8 @@
 // input line, each the per-word translation of its words (checked against a
 // plain splitting and a scan of the table), and one line break at the end;
 // and the same from the engine alone, fed the text in the same pieces, and
-// from the engine on several threads in tiny chunks.
+// from the engine on several threads in tiny chunks, also with the ending of
+// a filter, which adds no line.
 //
 // The input: a byte of settings (mode, case, where the text comes from, a
 // read error at its end, which of two fixed dictionaries), a byte for the
@@ -164,6 +165,17 @@ KEZ_FUZZ_TARGET(stream) {
         .chunk_size = std::max<std::size_t>(1 + piece % 64, text.size() / 4000)};
     translate_in_parallel(dict, mode, letter_case, options, source, out);
     check_eq(out.text, want, "the engine on several threads writes what one does");
+
+    // Ending as a filter does, the translation lacks the last line break
+    // when the text is empty or ends in a line feed.
+    source.rest = text;
+    out.text.clear();
+    ParallelOptions filter = options;
+    filter.last_line = LastLine::break_if_open;
+    translate_in_parallel(dict, mode, letter_case, filter, source, out);
+    const bool line_ended = read.empty() || read.back() == '\n';
+    check_eq(out.text, line_ended ? want.substr(0, want.size() - 1) : want,
+             "a filter's ending leaves out the line break of an ended last line");
   }
   // A Ctrl-Z ends the text before the read that would fail.
   const bool met_error =

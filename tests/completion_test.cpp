@@ -1,14 +1,17 @@
-// Tab completion at the prompt: star commands, file names, dictionary words.
+// Tab completion at the prompt (star commands, file names, dictionary words),
+// and the shell's for kez and kezcat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/dictionary.h"
+#include "filter/filter_options.h"
 #include "interactive/completion.h"
 #include "scratch_dir.h"
 
@@ -137,12 +140,36 @@ TEST_F(CompletionTest, FileNamesAsTheLanguageFileCommandsOpenThem) {
   EXPECT_EQ(std::find(root.begin(), root.end(), "/sub/"), root.end());
 }
 
+/// What the shell's completion script `script` (in completion/) offers, run
+/// in the directory `cwd` with the function `function`, for the command line
+/// `words` whose last word is the one being completed: the choices sorted,
+/// one a line. None of the words may hold a single quote.
+std::string shell_offers(const std::string& script, const std::string& function,
+                         const std::string& cwd, const std::vector<std::string>& words) {
+  const std::filesystem::path path =
+      std::filesystem::path(KEZ_MAN_PAGE).parent_path().parent_path() / "completion" /
+      script;
+  test::ScratchDir out;
+  std::string command = "cd \"" + cwd + "\" && bash -c 'source \"" + path.string() +
+                        "\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); " + function +
+                        "; printf \"%s\\n\" \"${COMPREPLY[@]}\" | LC_ALL=C sort' _";
+  for (const std::string& word : words) command += " '" + word + "'";
+  command += " > \"" + out.file("offered") + "\" 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << out.read("offered");
+  return out.read("offered");
+}
+
+/// The lines `choices`, as shell_offers prints them.
+std::string offered(Choices choices) {
+  std::sort(choices.begin(), choices.end());
+  std::string text;
+  for (const std::string& c : choices) text += c + "\n";
+  return text.empty() ? "\n" : text;
+}
+
 // The shell's completion after "-f" reads the words of the language file
 // that kez would load, by the same rule.
 TEST(ShellCompletionTest, WordsOfTheLanguageFileThatMinusFNames) {
-  const std::filesystem::path script =
-      std::filesystem::path(KEZ_MAN_PAGE).parent_path().parent_path() / "completion" /
-      "kez.bash";
   if (std::system("bash -c true") != 0) GTEST_SKIP() << "no bash";
   test::ScratchDir dir;
   std::filesystem::create_directory(dir.file("sub"));
@@ -150,12 +177,78 @@ TEST(ShellCompletionTest, WordsOfTheLanguageFileThatMinusFNames) {
   // The shell runs in the scratch directory, where the relative name is.
   for (const std::string& name :
        {dir.file("sub/vulcan.lng"), std::string("sub/vulcan.lng")}) {
-    const std::string command = "cd \"" + dir.path() + "\" && bash -c 'source \"" +
-                                script.string() + "\"; COMP_WORDS=(kez -f \"" + name +
-                                "\" he); COMP_CWORD=3; _kez; "
-                                "printf \"%s\\n\" \"${COMPREPLY[@]}\"' > offered 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("offered");
-    EXPECT_EQ(dir.read("offered"), "hello\nhelp\n") << name;
+    EXPECT_EQ(shell_offers("kez.bash", "_kez", dir.path(), {"kez", "-f", name, "he"}),
+              "hello\nhelp\n")
+        << name;
+  }
+}
+
+// kezcat's completion: its options, language files after -f, thread counts
+// after -j, and file names for the inputs, only file names after "--".
+TEST(ShellCompletionTest, KezcatOptionsAndTheirValues) {
+  if (std::system("bash -c true") != 0) GTEST_SKIP() << "no bash";
+  test::ScratchDir dir;
+  for (const char* name : {"a.lng", "B.LNG", "notes.txt", "-x"}) dir.write(name, "");
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/c.lng", "");
+  const Choices every_file{"-x", "B.LNG", "a.lng", "notes.txt", "sub"};
+
+  test::ScratchDir cpus;
+  ASSERT_EQ(std::system(("nproc > \"" + cpus.file("n") + "\"").c_str()), 0);
+  const int n = std::stoi(cpus.read("n"));
+  ASSERT_GE(n, 1);
+  // The counts from 1 to the number of CPUs that begin with `start`, after
+  // `before`.
+  const auto counts = [n](const std::string& before, const std::string& start) {
+    Choices c;
+    for (int i = 1; i <= n; ++i) {
+      if (std::to_string(i).starts_with(start)) c.push_back(before + std::to_string(i));
+    }
+    return c;
+  };
+
+  // Every option that kezcat's help names in its table ("  -h, --help  ...").
+  Choices help_options;
+  std::istringstream help{std::string(filter_help_text())};
+  for (std::string line; std::getline(help, line);) {
+    if (!line.starts_with("  -")) continue;
+    std::istringstream names(line.substr(2, line.find("  ", 2) - 2));
+    for (std::string name; names >> name;) {
+      if (name.back() == ',') name.pop_back();
+      if (name.starts_with("-")) help_options.push_back(name);
+    }
+  }
+  ASSERT_EQ(help_options.size(), 11u) << filter_help_text();
+
+  const struct {
+    std::vector<std::string> words;
+    Choices choices;
+  } cases[] = {
+      {{"kezcat", "-"}, help_options},
+      {{"kezcat", "--"}, {"--help", "--version"}},
+      {{"kezcat", "-e", "--v"}, {"--version"}},
+      {{"kezcat", "-f", ""}, {"B.LNG", "a.lng", "sub"}},
+      {{"kezcat", "-f", "sub/"}, {"sub/c.lng"}},
+      {{"kezcat", "-ecf", "s"}, {"sub"}},
+      {{"kezcat", "-e", "n"}, {"notes.txt"}},
+      {{"kezcat", "-f", "a.lng", ""}, every_file},
+      {{"kezcat", "-f", "a.lng", "-e", "x", ""}, every_file},
+      {{"kezcat", "--", "-"}, {"-x"}},
+      {{"kezcat", "-e", "--", "-x", ""}, every_file},
+      // The value of -j or -f is no option.
+      {{"kezcat", "-j", "-f", ""}, every_file},
+      {{"kezcat", "-f", "-j", ""}, every_file},
+      {{"kezcat", "-j", ""}, counts("", "")},
+      {{"kezcat", "-cj", "1"}, counts("", "1")},
+      {{"kezcat", "-j1"}, counts("-j", "1")},
+      {{"kezcat", "-j", "x"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += "[" + w + "]";
+    EXPECT_EQ(shell_offers("kezcat.bash", "_kezcat", dir.path(), c.words),
+              offered(c.choices))
+        << line;
   }
 }
 

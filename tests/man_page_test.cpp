@@ -1,5 +1,5 @@
-// The manual page kez.1 describes every option and every command that the
-// program's own help texts name.
+// The manual pages kez.1 and kezcat.1 describe every option and every
+// command that the programs' own help texts name.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/texts.h"
+#include "filter/filter_options.h"
 
 namespace kez {
 namespace {
@@ -23,7 +24,7 @@ std::vector<std::string> lines_of(std::string_view text) {
 }
 
 /// The text a roff line shows, with font changes, "\-", "\&" and "\e"
-/// resolved.
+/// resolved and the narrow spaces "\|" and "\^" left out.
 std::string shown(std::string_view roff) {
   std::string text;
   for (std::size_t i = 0; i < roff.size(); ++i) {
@@ -38,7 +39,7 @@ std::string shown(std::string_view roff) {
       text += '-';
     } else if (next == 'e') {
       text += '\\';
-    } else if (next != '&') {
+    } else if (next != '&' && next != '|' && next != '^') {
       text += '\\';
       text += next;
     }
@@ -83,8 +84,15 @@ std::string tag_text(const std::string& line) {
   return shown(joined);
 }
 
-/// The first word of the tag of every .TP item of the page at `path`.
-std::set<std::string> item_names(const std::string& path) {
+/// What the tags of .TP items name.
+enum class TagNames {
+  first_word,  ///< the first word of each tag
+  every_name,  ///< every word, without a trailing comma ("-h, --help")
+};
+
+/// The names of the .TP items of the page at `path`.
+std::set<std::string> item_names(const std::string& path,
+                                 TagNames which = TagNames::first_word) {
   std::ifstream in(path);
   std::set<std::string> names;
   std::string line;
@@ -92,10 +100,48 @@ std::set<std::string> item_names(const std::string& path) {
   while (std::getline(in, line)) {
     if (tag_next) {
       std::istringstream words(tag_text(line));
-      std::string first;
-      if (words >> first) names.insert(first);
+      for (std::string word; words >> word;) {
+        if (word.size() > 1 && word.back() == ',') word.pop_back();
+        names.insert(word);
+        if (which == TagNames::first_word) break;
+      }
     }
     tag_next = line == ".TP";
+  }
+  return names;
+}
+
+/// The text the SYNOPSIS section of the page at `path` shows, its lines
+/// joined by single spaces.
+std::string synopsis(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(".SH")) {
+      if (inside) break;
+      inside = line == ".SH SYNOPSIS";
+      continue;
+    }
+    if (!inside) continue;
+    if (!text.empty()) text += ' ';
+    text += tag_text(line);
+  }
+  return text;
+}
+
+/// The option names of a help in which each option has an indented line,
+/// its names ("-h, --help", "-j N") set off from their description by two
+/// spaces or more: each name that begins with a hyphen, without its comma.
+std::vector<std::string> option_names(std::string_view help) {
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(help)) {
+    if (!line.starts_with("  -")) continue;
+    std::istringstream in(line.substr(2, line.find("  ", 2) - 2));
+    for (std::string word; in >> word;) {
+      if (word.back() == ',') word.pop_back();
+      if (word.starts_with("-")) names.push_back(word);
+    }
   }
   return names;
 }
@@ -134,6 +180,25 @@ TEST(ManPageTest, DescribesEveryCommandOfTheCommandSummary) {
   for (const std::string& command : commands) {
     EXPECT_TRUE(items.count(command)) << command << " has no item in kez.1";
   }
+}
+
+TEST(ManPageTest, KezcatDescribesEveryOptionOfItsHelp) {
+  const std::set<std::string> items =
+      item_names(KEZ_FILTER_MAN_PAGE, TagNames::every_name);
+  ASSERT_FALSE(items.empty()) << "no items in " << KEZ_FILTER_MAN_PAGE;
+  const std::vector<std::string> options = option_names(filter_help_text());
+  // -f -e -g -a -c -j -u, -h and -V with their long forms.
+  ASSERT_EQ(options.size(), 11u) << filter_help_text();
+  for (const std::string& option : options) {
+    EXPECT_TRUE(items.count(option)) << option << " has no item in kezcat.1";
+  }
+}
+
+TEST(ManPageTest, KezcatSynopsisIsItsUsageLine) {
+  std::string usage(filter_usage_text());
+  ASSERT_TRUE(usage.starts_with("usage: ") && usage.ends_with("\n")) << usage;
+  usage = usage.substr(7, usage.size() - 8);
+  EXPECT_EQ(synopsis(KEZ_FILTER_MAN_PAGE), usage);
 }
 
 }  // namespace

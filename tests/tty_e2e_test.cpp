@@ -1,9 +1,11 @@
 // The built binary at its prompt on a pseudo-terminal, typed at as a person
-// would: a line, the up arrow, Tab, Ctrl-C, Ctrl-D.
+// would: a line, the arrows, Tab, a resized window, Ctrl-C, Ctrl-D, a
+// Ctrl-Z byte.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +82,14 @@ class Terminal {
 
   bool started() const { return pid_ > 0; }
 
+  /// Gives the window `columns` columns, as when a person resizes it.
+  void resize(unsigned short columns) {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    ::ioctl(fd_, TIOCSWINSZ, &size);
+  }
+
   /// Types `keys`.
   void type(std::string_view keys) {
     while (!keys.empty()) {
@@ -149,16 +159,24 @@ class Terminal {
 
 constexpr std::string_view kPrompt = "\n? ";
 
-TEST(TtyE2eTest, EditingHistoryCompletionInterruptAndEnd) {
-  if (!KEZ_TEST_LINE_EDITOR) GTEST_SKIP() << "built without line editing";
-  ScratchDir dir;
-  dir.write("kez.lng",
-            "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"fresh\", \"zuri\"\n");
-  Terminal t(dir.path());
+/// The dictionary of the sessions below.
+constexpr std::string_view kWords =
+    "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"fresh\", \"zuri\"\n";
+
+/// Starts kez in `dir` on `t` and waits for its first prompt.
+void await_first_prompt(Terminal& t) {
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.await("3 words read\n")) << t.screen();
   ASSERT_TRUE(t.await("*lcars - toggles verbose LCARS style output\n\n"));
   ASSERT_TRUE(t.await(kPrompt)) << t.screen();
+}
+
+TEST(TtyE2eTest, EditingHistoryCompletionInterruptAndEnd) {
+  if (!KEZ_TEST_LINE_EDITOR) GTEST_SKIP() << "built without line editing";
+  ScratchDir dir;
+  dir.write("kez.lng", std::string(kWords));
+  Terminal t(dir.path());
+  ASSERT_NO_FATAL_FAILURE(await_first_prompt(t));
 
   // A line, edited: typed with a slip, the cursor moved back over a word,
   // the slip deleted, and Enter at the cursor still sends the whole line.
@@ -174,6 +192,17 @@ TEST(TtyE2eTest, EditingHistoryCompletionInterruptAndEnd) {
   t.type("\r");
   ASSERT_TRUE(t.await("\t>> neke zaka \n")) << t.screen();
   ASSERT_TRUE(t.await(kPrompt));
+  t.type("fresh\r");
+  ASSERT_TRUE(t.await("\t>> zuri \n")) << t.screen();
+  ASSERT_TRUE(t.await(kPrompt));
+
+  // Up twice goes past "fresh" to "hello friend", kept once although it was
+  // sent twice; Down comes back to "fresh".
+  t.type("\x1b[A\x1b[A");
+  ASSERT_TRUE(t.await("hello friend"));
+  t.type("\x1b[B\r");
+  ASSERT_TRUE(t.await("\t>> zuri \n")) << t.screen();
+  ASSERT_TRUE(t.await(kPrompt));
 
   // Tab: two words fit "fr" and are listed in columns; one fits "fri" and
   // is completed.
@@ -186,6 +215,17 @@ TEST(TtyE2eTest, EditingHistoryCompletionInterruptAndEnd) {
   ASSERT_TRUE(t.await("\t>> zaka \n")) << t.screen();
   ASSERT_TRUE(t.await(kPrompt));
 
+  // A window made narrow lists one choice a line; made wide again, side by side.
+  t.resize(10);
+  t.type("fr\t");
+  ASSERT_TRUE(t.await("\nfresh\nfriend\n")) << t.screen();
+  t.resize(80);
+  t.type("\t");
+  ASSERT_TRUE(t.await("\nfresh   friend\n")) << t.screen();
+  t.type("\x15");  // Ctrl-U: the line deleted
+  t.type("\r");
+  ASSERT_TRUE(t.await(kPrompt));
+
   // Ctrl-C discards the line and gives a fresh prompt.
   t.type("hello fr");
   ASSERT_TRUE(t.await("hello fr"));
@@ -194,18 +234,43 @@ TEST(TtyE2eTest, EditingHistoryCompletionInterruptAndEnd) {
   ASSERT_TRUE(t.await("^C\n")) << t.screen();
   ASSERT_TRUE(t.await(kPrompt)) << t.screen();
   EXPECT_EQ(t.since(mark), "^C\n" + std::string(kPrompt));
+  // So it does with the cursor inside the line.
+  t.type("friend hello\033b");
+  ASSERT_TRUE(t.await("friend hello"));
+  t.type("\x03");
+  ASSERT_TRUE(t.await("^C\n")) << t.screen();
+  ASSERT_TRUE(t.await(kPrompt)) << t.screen();
   mark = t.mark();
   t.type("fresh\r");
   ASSERT_TRUE(t.await("\t>> zuri \n")) << t.screen();
   EXPECT_EQ(t.since(mark), "fresh\n\t>> zuri \n");
   ASSERT_TRUE(t.await(kPrompt));
 
-  // Ctrl-D on the empty line ends the input: the banner, status 0.
+  // Ctrl-D on the empty line ends the input: the banner right below the
+  // prompt, status 0.
+  mark = t.mark();
   t.type("\x04");
   ASSERT_TRUE(t.await(banner_text())) << t.screen();
+  EXPECT_EQ(t.since(mark), banner_text());
   EXPECT_EQ(t.status(), 0);
   // Nothing was saved: no history file, no scratch file.
   EXPECT_EQ(dir.list(), std::vector<std::string>{"kez.lng"});
+}
+
+TEST(TtyE2eTest, CtrlZByteEndsTheInput) {
+  if (!KEZ_TEST_LINE_EDITOR) GTEST_SKIP() << "built without line editing";
+  ScratchDir dir;
+  dir.write("kez.lng", std::string(kWords));
+  Terminal t(dir.path());
+  ASSERT_NO_FATAL_FAILURE(await_first_prompt(t));
+  // Ctrl-V puts the Ctrl-Z byte itself into the line: what stands before it
+  // is the last line, without a line feed, as in a file.
+  t.type("hello\x16\x1a friend\r");
+  ASSERT_TRUE(t.await("\t>> neke \n")) << t.screen();
+  const std::size_t mark = t.mark();
+  ASSERT_TRUE(t.await(banner_text())) << t.screen();
+  EXPECT_EQ(t.since(mark), banner_text());
+  EXPECT_EQ(t.status(), 0);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
     }
     InputText text(file);
     try {
-      if (options.line_by_line) {
+      if (options.line_by_line || (from_stdin && env.terminal_input)) {
         translate_lines(dict, table, options, text, out);
       } else {
         translate_in_parallel(dict, table, options.mode, options.letter_case, parallel,

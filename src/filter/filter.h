@@ -25,6 +25,9 @@ struct FilterEnv {
   /// The program's own file by its full name (empty when unknown), which
   /// the installed sample dictionary is found beside.
   std::string program_path;
+  /// True when standard input is a terminal: what is typed there is
+  /// translated line by line, as with -u.
+  bool terminal_input = false;
 };
 
 /// The exit statuses of kezcat.
