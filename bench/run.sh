@@ -386,7 +386,7 @@ ssh_table() {
   if [[ ! -s "$ship" || "$ship" -ot "$PROSE" ]]; then
     for _ in 1 2 3 4 5; do cat "$PROSE"; done >"$ship"
   fi
-  trap 'hosts_stop || true' EXIT
+  trap 'trap "" INT TERM HUP; hosts_stop || true' EXIT
   hosts_start 1 "$KEZCAT" || die "the throw-away ssh host could not be made"
   read -ra ssh <<<"$HOSTS_SSH"
   echo "host1: a user of its own on an sshd of its own on 127.0.0.1; $(basename "$ship")," \

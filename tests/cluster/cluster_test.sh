@@ -33,6 +33,8 @@ fi
 
 WORK=""
 cleanup() {
+  # An interrupt now would leave half of it behind.
+  trap '' INT TERM HUP
   hosts_stop
   [[ -n "$WORK" ]] && rm -rf "$WORK"
 }
@@ -54,7 +56,7 @@ cp "$DICT" dict.lng
 # The text: lines of the dictionary's words on both sides, in any case, with
 # words it lacks, separators of every kind, empty lines and CR LF line ends;
 # made with a generator of its own, so the same bytes everywhere. "small" is
-# made of 3 MB of it, "big" of 12 copies of that (36 MB) and a last line
+# 3.6 MB of it, "big" 12 copies of that (43 MB) and a last line
 # without a line feed.
 awk -v lines=48000 '
   function rnd(n) { x = (x * 16807) % 2147483647; return x % n }
@@ -82,6 +84,7 @@ awk -v lines=48000 '
   }' dict.lng >small || exit 1
 for _ in $(seq 12); do cat small; done >big
 printf 'the last line has no line feed' >>big
+echo "text: big $(wc -c <big) bytes, $(wc -l <big) lines; small $(wc -c <small) bytes"
 
 failures=0
 fail() {
