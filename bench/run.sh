@@ -9,6 +9,10 @@
 #                       without warm-up, 20 start-up rounds, short micro-benchmarks
 #   ROUNDS, WARMUP      timed and untimed rounds of the throughput tables (5, 1)
 #   START_ROUNDS        rounds of the start-up table (50)
+#   KEZCAT_START_ROUNDS rounds of kezcat's start-up table (2000; quick: 200)
+#   KEZ_BENCH_SSH=0     leaves out the table of GNU parallel over ssh (which,
+#                       run as root, makes a throw-away user and sshd on the
+#                       loopback interface for it, see tests/cluster/hosts.sh)
 #   MICRO_MIN_TIME      Google Benchmark minimum time per benchmark, seconds (0.05)
 #   MICRO_FILTER        a --benchmark_filter for the micro-benchmarks (all)
 #
@@ -20,14 +24,18 @@
 # writes what it writes on one; time whole processes alternately (stream
 # translation on one core and on every core, to /dev/null and to a new file,
 # on both corpora; the scaling by thread count; start-up; the dictionary-size
-# curve); run the micro-benchmarks. Everything runs under LC_ALL=C. mawk is
-# needed; when it is missing the script installs it with apt-get if run as
-# root.
+# curve); time kezcat against kez and mawk, GNU parallel's jobs of kezcat
+# against kezcat's threads, kezcat's start-up and its throughput with a
+# 100 000-pair dictionary, and GNU parallel over ssh on the loopback
+# interface; run the micro-benchmarks. Everything runs under LC_ALL=C. mawk
+# and GNU parallel are needed; when one is missing the script installs it
+# with apt-get if run as root.
 #
 # kez translates a regular input file on every CPU its affinity mask allows,
 # so "one core" and the scaling table's thread counts are set with taskset
 # (taskset -c 0 is one thread; taskset -c 0-3 four). The references mawk,
-# wc -w and cat are single-threaded and run on the one core too.
+# wc -w and cat are single-threaded and run on the one core too. kezcat sets
+# its threads with -j; "kezcat -j 1" runs on the one core as well.
 set -euo pipefail
 
 export LC_ALL=C
@@ -39,12 +47,14 @@ if [[ "${KEZ_BENCH_QUICK:-0}" == 1 ]]; then
   ROUNDS=${ROUNDS:-3}
   WARMUP=${WARMUP:-0}
   START_ROUNDS=${START_ROUNDS:-20}
+  KEZCAT_START_ROUNDS=${KEZCAT_START_ROUNDS:-200}
   MICRO_MIN_TIME=${MICRO_MIN_TIME:-0.01}
 else
   MB=${1:-200}
   ROUNDS=${ROUNDS:-5}
   WARMUP=${WARMUP:-1}
   START_ROUNDS=${START_ROUNDS:-50}
+  KEZCAT_START_ROUNDS=${KEZCAT_START_ROUNDS:-2000}
   MICRO_MIN_TIME=${MICRO_MIN_TIME:-0.05}
 fi
 if ! [[ "$MB" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
@@ -64,14 +74,15 @@ section() {
 }
 
 # --- tools ------------------------------------------------------------------
-if ! command -v mawk >/dev/null; then
+for tool in mawk parallel; do
+  command -v "$tool" >/dev/null && continue
   if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
-    echo "mawk is missing; installing it (apt-get install mawk)"
-    apt-get update -qq && apt-get install -y -qq mawk >/dev/null
+    echo "$tool is missing; installing it (apt-get install $tool)"
+    apt-get update -qq && apt-get install -y -qq "$tool" >/dev/null
   else
-    die "mawk is missing: install it with 'apt-get install mawk' (as root), then run again"
+    die "$tool is missing: install it with 'apt-get install $tool' (as root), then run again"
   fi
-fi
+done
 for tool in cmake ninja wc cat tail tr cmp taskset; do
   command -v "$tool" >/dev/null || die "$tool is missing"
 done
@@ -79,10 +90,12 @@ done
 # --- build ------------------------------------------------------------------
 section "build"
 cmake --preset bench >/dev/null || die "cmake --preset bench failed"
-cmake --build --preset bench --target kez kez_gen kez_timer kez_micro || die "the bench build failed"
+cmake --build --preset bench --target kez kezcat kez_gen kez_timer kez_micro ||
+  die "the bench build failed"
 
 BUILD=$ROOT/build/bench
 KEZ=$BUILD/kez
+KEZCAT=$BUILD/kezcat
 GEN=$BUILD/bench/kez_gen
 TIMER=$BUILD/bench/kez_timer
 MICRO=$BUILD/bench/kez_micro
@@ -94,7 +107,7 @@ mkdir -p "$DATA"
 # A file is made again when it is missing or older than the generator.
 fresh() { [[ -s "$1" && "$1" -nt "$GEN" ]]; }
 
-for n in 100 1000 8000; do
+for n in 100 1000 8000 100000; do
   dict=$DATA/dict-$n.lng
   fresh "$dict" || "$GEN" dict "$n" "$dict"
   mkdir -p "$DATA/d$n"
@@ -132,15 +145,24 @@ ONE=${CPUS[NCPU - 1]}
 last_cpus() { local IFS=,; echo "${CPUS[*]:NCPU-$1:$1}"; }
 WORD=$(sed -n 4000p "$DATA/dict-8000.lng" | cut -d'"' -f2)
 printf '%s\n' "$WORD" >"$DATA/word.txt"
+SAMPLE_WORD=$(sed -n 400p "$ROOT/kez.lng" | cut -d'"' -f2)
+printf '%s\n' "$SAMPLE_WORD" >"$DATA/sample-word.txt"
+# GNU parallel keeps its state, and the answer to its citation notice, in
+# ~/.parallel: its runs here get a HOME of their own.
+PARALLEL_HOME=$DATA/parallel-home
+mkdir -p "$PARALLEL_HOME/.parallel"
+: >"$PARALLEL_HOME/.parallel/will-cite"
 
 section "setting"
 echo "kez:      $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo '?')" \
   "$( [[ -n "$(git -C "$ROOT" --no-optional-locks status --porcelain -- src 2>/dev/null)" ]] && echo '(src has uncommitted changes)')"
 echo "machine:  $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs, $(uname -sr)"
-echo "tools:    $(mawk -W version 2>&1 | head -1); $(wc --version | head -1)"
+echo "tools:    $(mawk -W version 2>&1 | head -1); $(wc --version | head -1);" \
+  "$(HOME=$PARALLEL_HOME parallel --version | head -1)"
 echo "corpus:   $CORPUS, $SIZE bytes, $(wc -l <"$CORPUS") lines"
 echo "prose:    $PROSE, $PROSE_SIZE bytes, $(wc -l <"$PROSE") lines, with the sample dictionary"
-echo "dictionary: 8000 pairs (also 100 and 1000, its first pairs); start-up word: $WORD"
+echo "dictionary: 8000 pairs (also 100, 1000 and, for kezcat, 100000: the first pairs of the" \
+  "same list); start-up word: $WORD (sample dictionary: $SAMPLE_WORD)"
 echo "cores:    one core is CPU $ONE; every core is $NCPU CPUs ($(last_cpus "$NCPU"))"
 
 # --- same output ------------------------------------------------------------
@@ -188,6 +210,38 @@ for corpus in "$CORPUS:d8000" "$PROSE:sample"; do
   done
 done
 rm -f "$OUT_1" "$OUT_N"
+
+section "check: kezcat gives kez's bytes, on one thread, on every core and under GNU parallel"
+# kezcat writes what kez writes less its last line break when the text ends
+# in a line feed.
+OUT_K=$DATA/check-kez.out
+OUT_E=$DATA/check-expected.out
+OUT_C=$DATA/check-kezcat.out
+(cd "$DATA/sample" && "$KEZ" -q -a -o "$OUT_K" -i "$PROSE" >/dev/null) || die "kez -a failed"
+if [[ ! -s "$PROSE" || $(tail -c 1 "$PROSE" | od -An -tx1) == " 0a" ]]; then
+  head -c -1 "$OUT_K" >"$OUT_E"
+else
+  cp "$OUT_K" "$OUT_E"
+fi
+kezcat_check() {
+  local label=$1
+  shift
+  (cd "$DATA/sample" && HOME=$PARALLEL_HOME "$@" >"$OUT_C") || die "$label failed"
+  cmp "$OUT_E" "$OUT_C" || die "MISMATCH: $label and kez -a differ on $(basename "$PROSE")"
+  printf 'same: %-44s = kez -a on %s\n' "$label" "$(basename "$PROSE")"
+}
+kezcat_check "kezcat -j 1 -a" taskset -c "$ONE" "$KEZCAT" -j 1 -a "$PROSE"
+kezcat_check "kezcat -a ($NCPU threads)" "$KEZCAT" -a "$PROSE"
+# shellcheck disable=SC2016 # the arguments are the inner shell's
+kezcat_check "kezcat -a < pipe" sh -c 'cat "$1" | "$2" -a' sh "$PROSE" "$KEZCAT"
+kezcat_check "parallel --block 1M -j 4 -k kezcat -j 1 -a" \
+  parallel --pipe-part -a "$PROSE" --block 1M -j 4 -k "$KEZCAT" -j 1 -a
+taskset -c "$ONE" "$KEZCAT" -f "$DATA/dict-100000.lng" -j 1 -a "$CORPUS" >"$OUT_K" ||
+  die "kezcat with 100000 pairs failed"
+"$KEZCAT" -f "$DATA/dict-100000.lng" -a "$CORPUS" >"$OUT_C" || die "kezcat with 100000 pairs failed"
+cmp "$OUT_K" "$OUT_C" || die "MISMATCH: kezcat with 100000 pairs on 1 and on $NCPU threads"
+printf 'same: kezcat -a with 100000 pairs, 1 thread = %s threads on %s\n' "$NCPU" "$(basename "$CORPUS")"
+rm -f "$OUT_K" "$OUT_E" "$OUT_C"
 
 # --- stream translation -----------------------------------------------------
 # Two timed tables per corpus: kez on one core and on every core to
@@ -260,6 +314,108 @@ section "throughput by dictionary size (kez -q -a on one core, the same corpus)"
   --cmd "1000 pairs" --cd "$DATA/d1000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
   --cmd "8000 pairs" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
   die "a timed command failed (see above)"
+
+# --- kezcat -----------------------------------------------------------------
+section "kezcat against kez and mawk: the ${MB} MB English prose, the sample dictionary, to /dev/null"
+# shellcheck disable=SC2016 # the arguments are the inner shell's
+"$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref mawk --ref "kez 1 core" \
+  --pair "kezcat -j 1" "kez 1 core" --pair "kezcat all" "kez all" \
+  --pair "kezcat all < pipe" "kezcat all" \
+  --cmd "kezcat -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$PROSE" \
+  --cmd "kezcat all" --cd "$DATA/sample" -- "$KEZCAT" -a "$PROSE" \
+  --cmd "kezcat all < pipe" --cd "$DATA/sample" -- sh -c 'cat "$1" | "$2" -a' sh "$PROSE" "$KEZCAT" \
+  --cmd "kez 1 core" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$PROSE" \
+  --cmd "kez all" --cd "$DATA/sample" -- "$KEZ" -q -a -o /dev/null -i "$PROSE" \
+  --cmd mawk --cd "$DATA/sample" --in "$PROSE" -- taskset -c "$ONE" \
+  mawk -v mode=2 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" ||
+  die "a timed command failed (see above)"
+
+# GNU parallel's jobs, each kezcat on one thread, against kezcat's threads,
+# on the same 4 CPUs (or all there are, when fewer): --block -1 cuts the file
+# into one block per job, 32M into blocks of 32 MiB; "parallel cat" is
+# parallel's own cost of cutting the file and gathering the output in order.
+J=$((NCPU < 4 ? NCPU : 4))
+section "GNU parallel, $J jobs of kezcat -j 1, against kezcat -j $J (on $J CPUs): English prose, to /dev/null"
+HOME=$PARALLEL_HOME "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref "kezcat -j $J" \
+  --pair "parallel --block -1" "kezcat -j $J" --pair "parallel --block 32M" "kezcat -j $J" \
+  --cmd "kezcat -j $J" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" "$KEZCAT" -j "$J" -a "$PROSE" \
+  --cmd "parallel --block -1" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" \
+  parallel --pipe-part -a "$PROSE" --block -1 -j "$J" -k "$KEZCAT" -j 1 -a \
+  --cmd "parallel --block 32M" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" \
+  parallel --pipe-part -a "$PROSE" --block 32M -j "$J" -k "$KEZCAT" -j 1 -a \
+  --cmd "parallel cat" -- taskset -c "$(last_cpus "$J")" \
+  parallel --pipe-part -a "$PROSE" --block -1 -j "$J" -k cat ||
+  die "a timed command failed (see above)"
+
+section "start-up: kezcat translating one word with the sample dictionary"
+"$TIMER" -r "$KEZCAT_START_ROUNDS" -w 10 --ref true --pair kezcat true --pair "kezcat -j 1" true \
+  --cmd kezcat --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -e \
+  --cmd "kezcat -j 1" --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -j 1 -e \
+  --cmd kez --cd "$DATA/sample" -- "$KEZ" -q -e "$SAMPLE_WORD" \
+  --cmd true -- true ||
+  die "a timed command failed (see above)"
+
+section "kezcat by dictionary size: 8000 and 100000 pairs, the ${MB} MB synthetic corpus, to /dev/null"
+"$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$SIZE" --ref "8000 pairs -j 1" \
+  --pair "100000 pairs -j 1" "8000 pairs -j 1" --pair "100000 pairs all" "8000 pairs all" \
+  --cmd "8000 pairs -j 1" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$CORPUS" \
+  --cmd "100000 pairs -j 1" --cd "$DATA/d100000" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$CORPUS" \
+  --cmd "8000 pairs all" --cd "$DATA/d8000" -- "$KEZCAT" -a "$CORPUS" \
+  --cmd "100000 pairs all" --cd "$DATA/d100000" -- "$KEZCAT" -a "$CORPUS" ||
+  die "a timed command failed (see above)"
+
+# --- GNU parallel over ssh --------------------------------------------------
+# One throw-away host on the loopback interface (a user and an sshd of its
+# own, removed at the end): what shipping the blocks through ssh costs, to
+# the host only and there and back, against the same on this machine, on
+# five copies of the prose (a run's fixed costs, in the second table, are
+# too much of a run on less).
+ssh_table() {
+  section "GNU parallel over ssh on the loopback interface"
+  # shellcheck source=tests/cluster/hosts.sh
+  source "$ROOT/tests/cluster/hosts.sh"
+  local why ssh ship=$DATA/prose-${MB}MB-x5.txt
+  if [[ "${KEZ_BENCH_SSH:-1}" == 0 ]]; then
+    echo "(left out: KEZ_BENCH_SSH=0)"
+    return 0
+  fi
+  if ! why=$(hosts_missing); then
+    echo "(left out: $why)"
+    return 0
+  fi
+  if [[ ! -s "$ship" || "$ship" -ot "$PROSE" ]]; then
+    for _ in 1 2 3 4 5; do cat "$PROSE"; done >"$ship"
+  fi
+  trap 'trap "" INT TERM HUP; hosts_stop || true' EXIT
+  hosts_start 1 "$KEZCAT" || die "the throw-away ssh host could not be made"
+  read -ra ssh <<<"$HOSTS_SSH"
+  echo "host1: a user of its own on an sshd of its own on 127.0.0.1; $(basename "$ship")," \
+    "$(wc -c <"$ship") bytes; blocks of 32 MiB"
+  HOME=$PARALLEL_HOME PARALLEL_SSH=$HOSTS_SSH "$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$ship" \
+    --ref "ssh host1 cat" \
+    --cmd "ssh host1 'cat >/dev/null'" --in "$ship" -- "${ssh[@]}" host1 'cat >/dev/null' \
+    --cmd "ssh host1 cat" --in "$ship" -- "${ssh[@]}" host1 cat \
+    --cmd "parallel -S host1 cat" -- \
+    parallel -S host1 --pipe-part -a "$ship" --block 32M -k cat \
+    --cmd "parallel -S host1 kezcat" --cd "$DATA/sample" -- \
+    parallel -S host1 --basefile kez.lng --pipe-part -a "$ship" --block 32M -k kezcat -f kez.lng -a \
+    --cmd "parallel kezcat" --cd "$DATA/sample" -- \
+    parallel --pipe-part -a "$ship" --block 32M -k "$KEZCAT" -f kez.lng -a \
+    --cmd "kezcat all" --cd "$DATA/sample" -- "$KEZCAT" -f kez.lng -a "$ship" ||
+    die "a timed command failed (see above)"
+  section "GNU parallel over ssh on the loopback interface: a run's fixed costs (one line)"
+  HOME=$PARALLEL_HOME PARALLEL_SSH=$HOSTS_SSH "$TIMER" -r "$ROUNDS" -w "$WARMUP" \
+    --ref "ssh host1 true" \
+    --cmd "ssh host1 true" -- "${ssh[@]}" host1 true \
+    --cmd "parallel -S host1 kezcat" --cd "$DATA/sample" -- \
+    parallel -S host1 --basefile kez.lng --pipe-part -a "$DATA/sample-word.txt" -k kezcat -f kez.lng -a \
+    --cmd "parallel kezcat" --cd "$DATA/sample" -- \
+    parallel --pipe-part -a "$DATA/sample-word.txt" -k "$KEZCAT" -f kez.lng -a ||
+    die "a timed command failed (see above)"
+  hosts_stop || true
+  trap - EXIT
+}
+ssh_table
 
 # --- micro-benchmarks -------------------------------------------------------
 section "micro-benchmarks"
