@@ -1,6 +1,8 @@
 #include "core/engine/translation_table.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/separators.h"
 #include "core/word_rule.h"
@@ -95,19 +97,45 @@ void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case
 
   // The columns in the order the direction searches them, each in slot
   // order: the first text entered for a key is the answer a lookup would give.
-  std::string text;
+  std::vector<std::pair<std::string_view, std::string_view>> keys_and_partners;
+  keys_and_partners.reserve(keys);
   for (Column column : direction(mode).searched) {
     for (const Pair& p : voc) {
       const std::string_view key = text_in(p, column);
-      if (!can_be_word(key)) continue;
-      const std::string_view partner = text_in(p, partner_of(column));
-      text.resize(partner.size() + kRuleExtra);
-      char* end = put_word(text.data(), Translation{Translation::kFound, partner});
-      text.resize(static_cast<std::size_t>(end - text.data()));
-      insert(key, text);
+      if (can_be_word(key))
+        keys_and_partners.emplace_back(key, text_in(p, partner_of(column)));
     }
   }
+  // A large table is far bigger than the caches: the home entries of the
+  // keys a few places on are fetched while this one goes in.
+  constexpr std::size_t kAhead = 16;
+  std::string text;
+  for (std::size_t i = 0; i < keys_and_partners.size(); ++i) {
+    if (i + kAhead < keys_and_partners.size()) {
+      const std::size_t home = home_of(keys_and_partners[i + kAhead].first);
+      __builtin_prefetch(&entries_[home], 1);
+      __builtin_prefetch(&tags_[home], 1);
+    }
+    const auto [key, partner] = keys_and_partners[i];
+    text.resize(partner.size() + kRuleExtra);
+    char* end = put_word(text.data(), Translation{Translation::kFound, partner});
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    insert(key, text);
+  }
   store_.resize(store_.size() + kPadding, '\0');
+}
+
+std::size_t TranslationTable::home_of(std::string_view key) const {
+  std::uint64_t prefix8 = prefix_of(key);
+  std::uint64_t suffix8 = 0;
+  if (key.size() > 8) std::memcpy(&suffix8, key.data() + key.size() - 8, 8);
+  if (fold_) {
+    prefix8 = fold8(prefix8);
+    suffix8 = fold8(suffix8);
+  }
+  const std::uint64_t h = Finder::mix(prefix8, suffix8, key.size());
+  __extension__ typedef unsigned __int128 u128;
+  return static_cast<std::size_t>((static_cast<u128>(h) * (entries_.size() - 1)) >> 64);
 }
 
 }  // namespace kez

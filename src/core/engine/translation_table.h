@@ -136,6 +136,9 @@ class TranslationTable {
 
  private:
   void insert(std::string_view key, std::string_view text);
+  /// The home entry of `key`, where its search starts (the table must have
+  /// its entries).
+  std::size_t home_of(std::string_view key) const;
 
   std::vector<Entry> entries_;
   // One byte of each entry's hash, never 0; 0 for a free entry. The first 16
