@@ -95,9 +95,11 @@ check_tree() {
   cmp -s packaging/copyright "$prefix/share/doc/kez/copyright" ||
     fail "$what: share/doc/kez/copyright differs from packaging/copyright"
   local source installed
-  for source in completion/kez.bash completion/kezcat.bash; do
-    installed=share/bash-completion/completions/$(basename "$source" .bash)
-    cmp -s "$source" "$prefix/$installed" || fail "$what: $installed differs from $source"
+  # One completion file serves both programs, under each one's name.
+  for installed in kez kezcat; do
+    installed=share/bash-completion/completions/$installed
+    cmp -s completion/kez.bash "$prefix/$installed" ||
+      fail "$what: $installed differs from completion/kez.bash"
   done
   # Compressed as `gzip -9n` does it, so the same on every build.
   for source in man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog; do

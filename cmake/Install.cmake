@@ -10,7 +10,7 @@
 #   share/doc/kez/copyright                      the licence (packaging/)
 #   share/doc/kez/changelog.gz                   the changes (packaging/)
 #   share/bash-completion/completions/kez,
-#   share/bash-completion/completions/kezcat     bash completion
+#   share/bash-completion/completions/kezcat     bash completion (one file, both names)
 #
 # The manual pages and the change log are installed compressed as Debian
 # wants them, by `gzip -9n`: best compression, and neither the file's name
@@ -59,7 +59,7 @@ install(FILES README.md packaging/copyright ${_kez_compressed_dir}/packaging/cha
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES completion/kez.bash RENAME kez
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES completion/kezcat.bash RENAME kezcat
+install(FILES completion/kez.bash RENAME kezcat
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 if(NOT PROJECT_IS_TOP_LEVEL)

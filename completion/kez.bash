@@ -1,9 +1,16 @@
-# bash completion for kez, the English/galactic word translator.
+# bash completion for kez, the English/galactic word translator, and for
+# kezcat, the same translator as a filter. Installed under both names, so
+# that either command loads it.
 #
-# Completes the options, file names after -f (language files), -i and -o
-# (and "-" for the standard streams), and elsewhere the words of the
-# dictionary that the command line would use: the language file of the last
-# -f before the cursor, or kez.lng in the current directory.
+# kez: the options, file names after -f (language files), -i and -o (and "-"
+# for the standard streams), and elsewhere the words of the dictionary that
+# the command line would use: the language file of the last -f before the
+# cursor, or kez.lng in the current directory.
+#
+# kezcat: the options; after -f, directories and language files (*.lng);
+# after -j, the thread counts from 1 to the number of CPUs; elsewhere, and
+# after "--", file names. A flag group that ends in f or j ("-ecf") takes
+# the next word as -f or -j would.
 
 # Prints the texts of both columns of the language file "$1" that kez can
 # take as one word (no separators, no tabs), each once.
@@ -81,3 +88,73 @@ _kez() {
 }
 
 complete -F _kez kez
+
+# Offers "$1" followed by each thread count from 1 to the number of CPUs
+# that begins with "$2".
+_kezcat_thread_counts() {
+  local before=$1 cur=$2 cpus n
+  cpus=$(nproc 2>/dev/null) || cpus=1
+  [[ $cpus =~ ^[1-9][0-9]*$ ]] || cpus=1
+  for ((n = 1; n <= cpus; n++)); do
+    [[ $n == "$cur"* ]] && COMPREPLY+=("$before$n")
+  done
+}
+
+_kezcat() {
+  local cur=${COMP_WORDS[COMP_CWORD]} i word
+  COMPREPLY=()
+
+  # The word before the cursor, unless an option has taken it as its value
+  # or "--" has ended the options.
+  local prev="" options=1
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    prev=""
+    [[ $options == 1 ]] || continue
+    if [[ $word == -- ]]; then
+      options=0
+    elif [[ $word =~ ^-[egacu]*[fj]$ ]]; then
+      prev=-${word: -1}
+    fi
+    # The value of a -f or -j is no option, whatever it looks like.
+    if [[ -n $prev ]] && ((i + 1 < COMP_CWORD)); then
+      prev=""
+      ((i++))
+    fi
+  done
+
+  if [[ $options == 0 ]]; then
+    _kez_file_names "$cur"
+    return 0
+  fi
+
+  case $prev in
+    -f)
+      _kez_file_names "$cur" lng
+      return 0
+      ;;
+    -j)
+      _kezcat_thread_counts "" "$cur"
+      return 0
+      ;;
+  esac
+
+  case $cur in
+    -j*)
+      _kezcat_thread_counts -j "${cur#-j}"
+      return 0
+      ;;
+    -*)
+      local option
+      for option in -f -e -g -a -c -j -u -h -V --help --version; do
+        [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
+      done
+      return 0
+      ;;
+  esac
+
+  _kez_file_names "$cur"
+  return 0
+}
+
+complete -F _kezcat kezcat

@@ -246,7 +246,7 @@ TEST(ShellCompletionTest, KezcatOptionsAndTheirValues) {
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& w : c.words) line += "[" + w + "]";
-    EXPECT_EQ(shell_offers("kezcat.bash", "_kezcat", dir.path(), c.words),
+    EXPECT_EQ(shell_offers("kez.bash", "_kezcat", dir.path(), c.words),
               offered(c.choices))
         << line;
   }
