@@ -14,22 +14,17 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "oracle/edge_pairs.h"
 
 namespace kez::test {
 namespace {
 
-/// The sample dictionary and pairs at the fast paths' edges: keys of 8, 9,
-/// 16 and 17 bytes, a long text, an empty text, letter case, a carriage
-/// return in a key, bytes from 128 up, and a repeated word.
+/// The sample dictionary and the pairs at the fast paths' edges.
 std::string edge_language_file() {
   std::ifstream sample(KEZ_SAMPLE_DICTIONARY, std::ios::binary);
   std::string lng(std::istreambuf_iterator<char>(sample), {});
-  lng +=
-      "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"Hello\", \"upper\"\n"
-      "\"hello\", \"second\"\n\"eightchr\", \"eight\"\n\"ninechars\", \"nine\"\n"
-      "\"sixteen-letters!\", \"sixteen\"\n\"seventeen-letters\", \"seventeen\"\n"
-      "\"sun\", \"a-rather-long-galactic-text-for-the-store\"\n\"nothing\", \"\"\n"
-      "\"cr\r\", \"carriage\"\n\"\xC3\xA9t\xC3\xA9\", \"summer\"\n";
+  for (const auto& [eng, gal] : oracle::kEdgePairs)
+    lng += "\"" + eng + "\", \"" + gal + "\"\n";
   return lng;
 }
 

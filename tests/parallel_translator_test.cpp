@@ -16,6 +16,7 @@
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
+#include "oracle/edge_pairs.h"
 #include "oracle/string_sink.h"
 #include "platform/fault_file_system.h"
 #include "platform/memory_file_system.h"
@@ -97,23 +98,10 @@ std::string parallel(const Dictionary& dict, std::string_view text, Mode mode,
   return out.text;
 }
 
-/// Pairs at the edges: a carriage return in a key and as a whole key, keys
-/// of 8, 16 and 17 bytes, a long text, an empty text, letter case.
+/// The pairs at the fast paths' edges.
 Dictionary edge_dictionary() {
   Dictionary dict;
-  for (const auto& [eng, gal] : std::vector<std::pair<std::string, std::string>>{
-           {"hello", "neke"},
-           {"friend", "zaka"},
-           {"Hello", "upper"},
-           {"eightchr", "eight"},
-           {"sixteen-letters!", "sixteen"},
-           {"seventeen-letters", "seventeen"},
-           {"sun", "a-rather-long-galactic-text-for-the-store"},
-           {"nothing", ""},
-           {"cr\r", "carriage"},
-           {"\r", "r"},
-           {"neke", "greeting"}})
-    dict.append(eng, gal);
+  for (const auto& [eng, gal] : oracle::kEdgePairs) dict.append(eng, gal);
   return dict;
 }
 
