@@ -22,33 +22,22 @@
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
 #include "fuzz_support.h"
+#include "oracle/edge_pairs.h"
 #include "oracle/string_sink.h"
 
 namespace kez::fuzz {
 namespace {
 
-/// Pairs chosen for the fast paths' edges: keys of 8, 9, 16 and 17 bytes,
-/// a long finished text, an empty text, letter case, bytes from 128 up, a
-/// carriage return and a NUL inside a key, texts with spaces, and a repeated
-/// English word whose first pair must win.
-const std::vector<PlainPair> kPairs = {
-    {"hello", "neke"},
-    {"friend", "zaka"},
-    {"Hello", "upper"},
-    {"hello", "second"},
-    {"eightchr", "eight"},
-    {"ninechars", "nine"},
-    {"sixteen-letters!", "sixteen"},
-    {"seventeen-letters", "seventeen"},
-    {"sun", "a-rather-long-galactic-text-for-the-store"},
-    {"nothing", ""},
-    {"MiXeD", "mixed"},
-    {"\xC3\xA9t\xC3\xA9", "summer"},
-    {"cr\r", "carriage"},
-    {std::string("nu\0l", 4), "null"},
-    {"ice cream", "glace"},
-    {"neke", "greeting"},
-};
+/// The pairs at the fast paths' edges, and some no language file can hold:
+/// a NUL inside a key, a text with a space, mixed case.
+const std::vector<PlainPair> kPairs = [] {
+  std::vector<PlainPair> pairs;
+  for (const auto& [eng, gal] : oracle::kEdgePairs) pairs.push_back({eng, gal});
+  pairs.push_back({"MiXeD", "mixed"});
+  pairs.push_back({std::string("nu\0l", 4), "null"});
+  pairs.push_back({"ice cream", "glace"});
+  return pairs;
+}();
 
 /// Pairs whose texts are all short, so that most words of a text are longer
 /// than any of them and go out the way of words that cannot match: a
