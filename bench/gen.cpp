@@ -108,19 +108,39 @@ int write_generated(const char* out, std::uint64_t target, Make make) {
   return 0;
 }
 
-/// `kez_gen corpus MB DICT OUT`.
-int make_corpus(const char* megabytes, const char* dict_path, const char* out) {
+/// What a generated text is made from: its size in bytes and the pairs of
+/// its dictionary; `status` is not 0 when the arguments are wrong (the exit
+/// status, after the reason was told).
+struct TextInputs {
+  std::uint64_t target = 0;
+  std::vector<kezbench::Pair> dict;
+  int status = 0;
+};
+
+/// Reads the MB and DICT arguments of a generated text.
+TextInputs text_inputs(const char* megabytes, const char* dict_path) {
+  TextInputs in;
   char* end = nullptr;
   double mb = std::strtod(megabytes, &end);
-  if (*end != '\0' || !(mb > 0) || mb > 100000) return usage();
-  const auto target = static_cast<std::uint64_t>(mb * 1e6);
-  std::vector<kezbench::Pair> dict = read_pairs(dict_path);
-  if (dict.empty()) {
-    std::fprintf(stderr, "kez_gen: no pairs in %s\n", dict_path);
-    return 1;
+  if (*end != '\0' || !(mb > 0) || mb > 100000) {
+    in.status = usage();
+    return in;
   }
-  kezbench::TextMaker maker(dict, kCorpusSeed);
-  return write_generated(out, target, [&](std::string& chunk) { maker.line(chunk); });
+  in.target = static_cast<std::uint64_t>(mb * 1e6);
+  in.dict = read_pairs(dict_path);
+  if (in.dict.empty()) {
+    std::fprintf(stderr, "kez_gen: no pairs in %s\n", dict_path);
+    in.status = 1;
+  }
+  return in;
+}
+
+/// `kez_gen corpus MB DICT OUT`.
+int make_corpus(const char* megabytes, const char* dict_path, const char* out) {
+  const TextInputs in = text_inputs(megabytes, dict_path);
+  if (in.status) return in.status;
+  kezbench::TextMaker maker(in.dict, kCorpusSeed);
+  return write_generated(out, in.target, [&](std::string& chunk) { maker.line(chunk); });
 }
 
 /// Makes prose: sentences of 3 to 24 words drawn by frequency rank from
@@ -201,17 +221,10 @@ class ProseMaker {
 
 /// `kez_gen prose MB DICT OUT`.
 int make_prose(const char* megabytes, const char* dict_path, const char* out) {
-  char* end = nullptr;
-  double mb = std::strtod(megabytes, &end);
-  if (*end != '\0' || !(mb > 0) || mb > 100000) return usage();
-  const auto target = static_cast<std::uint64_t>(mb * 1e6);
-  std::vector<kezbench::Pair> dict = read_pairs(dict_path);
-  if (dict.empty()) {
-    std::fprintf(stderr, "kez_gen: no pairs in %s\n", dict_path);
-    return 1;
-  }
-  ProseMaker maker(dict, kProseSeed);
-  return write_generated(out, target,
+  const TextInputs in = text_inputs(megabytes, dict_path);
+  if (in.status) return in.status;
+  ProseMaker maker(in.dict, kProseSeed);
+  return write_generated(out, in.target,
                          [&](std::string& chunk) { maker.paragraph(chunk); });
 }
 

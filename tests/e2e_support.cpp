@@ -17,6 +17,14 @@
 
 namespace kez::test {
 
+void exec_child(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 Result run_kez(const std::string& dir, const std::vector<std::string>& args,
                const Stdin& input, const std::string& stdout_path,
                const RunOptions& options) {
@@ -61,13 +69,7 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
     for (int fd :
          {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       ::close(fd);
-    const char* program = options.program.empty() ? KEZ_BINARY : options.program.c_str();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program, argv.data());
-    ::_exit(127);
+    exec_child(options.program.empty() ? KEZ_BINARY : options.program, args);
   }
 
   ::close(in_pipe[0]);
@@ -146,7 +148,6 @@ LiveSession::LiveSession(const std::string& dir) : LiveSession(dir, {}) {
 
 LiveSession::LiveSession(const std::string& dir, const std::vector<std::string>& args,
                          const std::string& program) {
-  const char* binary = program.empty() ? KEZ_BINARY : program.c_str();
   // Close-on-exec, so that a session started later holds no end of these.
   int in_pipe[2], out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC))
@@ -158,11 +159,7 @@ LiveSession::LiveSession(const std::string& dir, const std::vector<std::string>&
     ::dup2(in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) ::close(fd);
-    std::vector<char*> argv{const_cast<char*>(binary)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary, argv.data());
-    ::_exit(127);
+    exec_child(program.empty() ? KEZ_BINARY : program, args);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);

@@ -60,6 +60,11 @@ struct RunOptions {
 /// The built kezcat.
 const std::string& kezcat_binary();
 
+/// In a child process after fork: runs `program` (argument 0) with `args`,
+/// or, when it cannot, ends the child with status 127.
+[[noreturn]] void exec_child(const std::string& program,
+                             const std::vector<std::string>& args);
+
 /// Runs the built kez in `dir` with `args`. Standard output may be redirected
 /// to a path with `stdout_path`, or closed with `kClosed` (then `out` stays
 /// empty).

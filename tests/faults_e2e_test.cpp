@@ -276,11 +276,7 @@ Cut run_cut_short(const std::string& dir, const std::vector<std::string>& args,
       ::close(null);
     }
     for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-    std::vector<char*> argv = {const_cast<char*>(KEZ_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KEZ_BINARY, argv.data());
-    ::_exit(127);
+    exec_child(KEZ_BINARY, args);
   }
   ::close(in[0]);
   ::close(out[1]);

@@ -35,12 +35,10 @@ std::optional<FileInfo> file_info(File& file) {
   return info;
 }
 
-/// True when `a` and `b` are one regular file: the same device and inode, so
-/// that two names linked to one file count. Devices, pipes and terminals
-/// never are.
+/// As `same_regular_file`, for identities that may be unknown (then never).
 bool same_regular_file(const std::optional<FileInfo>& a,
                        const std::optional<FileInfo>& b) {
-  return a && b && a->regular() && b->regular() && a->id == b->id;
+  return a && b && same_regular_file(*a, *b);
 }
 
 /// The index of the word kept with a standard stream by `mark_lost_output`.

@@ -90,11 +90,10 @@ void translate_lines(const Dictionary& dict, const TranslationTable& table,
   }
 }
 
-/// True when `a` and `b` are one regular file.
-bool same_regular_file(ReadFile& in, WriteFile& out) {
+/// True when the input `in` is the regular file that `out` writes.
+bool input_is_output(ReadFile& in, WriteFile& out) {
   FileInfo a, b;
-  return in.info(a).ok() && out.info(b).ok() && a.regular() && b.regular() &&
-         a.id == b.id;
+  return in.info(a).ok() && out.info(b).ok() && same_regular_file(a, b);
 }
 
 /// The directory part of `path`, without its last "/": "" for "/x", and
@@ -189,7 +188,7 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
       }
     }
     ReadFile& file = from_stdin ? env.std_in : *opened;
-    if (same_regular_file(file, env.std_out)) {
+    if (input_is_output(file, env.std_out)) {
       report(env.err, shown, "input file is output file");
       status = kFilterFailed;
       continue;

@@ -64,6 +64,13 @@ struct FileInfo {
   bool regular() const { return type == FileType::regular; }
 };
 
+/// True when `a` and `b` are one regular file: the same device and inode, so
+/// that two names linked to one file count. Devices, pipes and terminals
+/// never are.
+inline bool same_regular_file(const FileInfo& a, const FileInfo& b) {
+  return a.regular() && b.regular() && a.id == b.id;
+}
+
 /// A file open for reading, closed when the object goes.
 class ReadFile {
  public:

@@ -74,10 +74,6 @@ std::size_t stored_bytes(const Dictionary& dict) {
 
 }  // namespace
 
-bool TranslationTable::fits(const Dictionary& dict) {
-  return stored_bytes(dict) < UINT32_MAX;
-}
-
 void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case) {
   fold_ = letter_case == Case::fold;
   const auto& voc = dict.pairs();

@@ -68,10 +68,6 @@ class TranslationTable {
   /// Fills the table from `dict` for `mode` and `letter_case`.
   void build(const Dictionary& dict, Mode mode, Case letter_case);
 
-  /// True when the texts of `dict` fit a table (then `build` makes it
-  /// `usable`): together well under 4 GB.
-  static bool fits(const Dictionary& dict);
-
   /// The entry of the word of `n` bytes at `word`, or null when the word is
   /// missed. `prefix8` is `load_prefix8(word, n)`, folded with `fold8` when
   /// the table ignores case. The 8 bytes before `word` must be readable.
