@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/stream.h"
+#include "cli/texts.h"
 #include "core/dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
@@ -170,7 +171,8 @@ KEZ_FUZZ_TARGET(stream) {
   const bool met_error =
       read_error && !from_file && text.find('\x1a') == std::string::npos;
   check(ends.failed() == met_error, "a read error is remembered");
-  check(errors.str().empty(), "nothing goes to the error stream");
+  check(errors.str() == (met_error ? standard_input_error_text() : std::string()),
+        "the error stream holds the report of a read error, and nothing else");
 
   // Standard input, once ended, gives nothing more.
   if (!from_file) {

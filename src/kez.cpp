@@ -17,7 +17,9 @@
 #include "platform/file_system.h"
 
 int main(int argc, char** argv) {
-  const bool stdout_open = kez::fill_standard_descriptors(kez::ClosedOutput::discard);
+  // A closed standard input fails every read, a closed standard output every
+  // write: each is reported as if its file had failed.
+  const bool stdout_open = kez::fill_standard_descriptors();
   kez::FdInBuf inbuf(0);
   kez::FdOutBuf outbuf(1);
   kez::FdOutBuf errbuf(2, false, 4096);
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
       kez::load_language_file(kez::posix_file_system(), dict, kez::kDefaultFile);
 
   int status = 0;
+  bool read_failed = false;  // a session's input ended in a read error
   if (!args.empty()) {
     kez::CommandLineRun run;
     status = kez::cmdline(args, run, dict, default_load, in, out, err);
@@ -44,11 +47,13 @@ int main(int argc, char** argv) {
       editor = kez::terminal_line_source(dict, session.settings);
     status = editor ? kez::interactive(session, dict, default_load, *editor, out)
                     : kez::interactive(session, dict, default_load, in, out);
+    read_failed = session.read_failed;
   }
 
   out.flush();
+  if (read_failed) err << kez::standard_input_error_text() << std::flush;
   if (kez::lost_output(out) || !stdout_open) {
-    err << kez::output_error_text("standard output", "not written") << std::flush;
+    err << kez::standard_output_error_text() << std::flush;
     status = 1;
   }
   return status;

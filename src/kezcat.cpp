@@ -10,8 +10,9 @@
 #include "platform/file_system.h"
 
 int main(int argc, char** argv) {
-  // A closed standard output fails every write, and says so.
-  kez::fill_standard_descriptors(kez::ClosedOutput::refuse);
+  // A closed standard input fails every read, a closed standard output
+  // every write, and each says so.
+  kez::fill_standard_descriptors();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto std_in = kez::standard_input_file();
   const auto std_out = kez::standard_output_file();

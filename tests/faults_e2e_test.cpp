@@ -132,9 +132,27 @@ TEST_F(FaultsE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {
   Result r = run_kez(dir.path(), {}, in, "", RunOptions{.memory_limit = 200u << 20});
   const std::vector<std::string> got = replies(r.out);
   ASSERT_EQ(got.size(), 4u) << r.err;
-  EXPECT_EQ(got[0], "");
+  EXPECT_EQ(got[0], "\twarning - line too long, dropped\n\n");
   EXPECT_EQ(got[1], "\t>> neke \n");
   EXPECT_EQ(got[2], "MODE: Automatic (english/galactic) input.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(FaultsE2eTest, LineTooLongToAnswerIsDroppedAndThePromptReturns) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  // A pair whose translation is 100 MB: loaded under this limit, but three
+  // of it in one answer take more than is left.
+  const std::size_t text = 100u << 20;
+  ASSERT_TRUE(sparse_file(dir.file("kez.lng"), 6 + text + 2,
+                          {{0, "\"a\", \""}, {6 + text, "\"\n"}}));
+  Stdin in;
+  in.text = "a a a\n=\n";
+  Result r = run_kez(dir.path(), {}, in, "", RunOptions{.memory_limit = 300u << 20});
+  const std::vector<std::string> got = replies(r.out);
+  ASSERT_EQ(got.size(), 3u) << r.err;
+  EXPECT_EQ(got[0], "\twarning - line too long, dropped\n\n");
+  EXPECT_EQ(got[1], "MODE: Automatic (english/galactic) input.\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
 }
@@ -229,7 +247,8 @@ TEST_F(FaultsE2eTest, OutputFilesThatCannotBeOpened) {
   }
 }
 
-TEST_F(FaultsE2eTest, StandardOutputThatIsFull) {
+// A closed standard output fails every write, as a full one does.
+TEST_F(FaultsE2eTest, StandardOutputThatIsFullOrClosed) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -240,28 +259,43 @@ TEST_F(FaultsE2eTest, StandardOutputThatIsFull) {
       {"a file translated", {"-q", "-i", "in"}, ""},
       {"standard input translated", {"-q", "-i", "-"}, "hello\n"},
       {"a session", {}, "hello\n=\n"},
+      {"a session adding a pair", {}, "+sun tor\n"},
   };
-  for (const Case& c : cases) {
-    Stdin in;
-    in.text = c.input;
-    Result r = run_kez(dir.path(), c.args, in, "/dev/full");
-    EXPECT_EQ(r.err, "error - OUTPUT: standard output not written\n") << c.name;
-    EXPECT_EQ(r.status, 1) << c.name;
+  for (const std::string& output : {std::string("/dev/full"), kClosed}) {
+    for (const Case& c : cases) {
+      Stdin in;
+      in.text = c.input;
+      Result r = run_kez(dir.path(), c.args, in, output);
+      EXPECT_EQ(r.err, "error - OUTPUT: standard output not written\n")
+          << c.name << ", " << output;
+      EXPECT_EQ(r.status, 1) << c.name << ", " << output;
+      // Nobody sees the answers, so no line is acted upon.
+      EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "in", "kez.lng"}))
+          << c.name << ", " << output;
+      std::filesystem::remove(dir.file("temp.lng"));
+    }
   }
 }
 
-/// How a run whose standard output is a pipe closed early went.
+/// How a run whose standard output failed went.
 struct Cut {
   int status = -1;       ///< exit status, or 128 + signal
   std::size_t fed = 0;   ///< bytes written to its standard input
   bool stopped = false;  ///< it stopped reading (its input pipe broke)
 };
 
-/// Runs kez in `dir` with `args`, its SIGPIPE ignored or not; reads one byte
-/// of its standard output and closes the pipe; then feeds its standard input
-/// with "hello friend\n" lines until it stops reading or `limit` bytes went.
+/// What standard output is in `run_cut_short`.
+enum class CutOutput {
+  pipe,    ///< a pipe, closed once one byte has come through
+  closed,  ///< closed from the start
+};
+
+/// Runs kez in `dir` with `args`, its SIGPIPE ignored or not, standard output
+/// as `output` says; then feeds its standard input with "hello friend\n"
+/// lines until it stops reading or `limit` bytes went.
 Cut run_cut_short(const std::string& dir, const std::vector<std::string>& args,
-                  bool ignore_sigpipe, std::size_t limit) {
+                  bool ignore_sigpipe, std::size_t limit,
+                  CutOutput output = CutOutput::pipe) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
   pid_t pid = ::fork();
@@ -276,6 +310,7 @@ Cut run_cut_short(const std::string& dir, const std::vector<std::string>& args,
       ::close(null);
     }
     for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    if (output == CutOutput::closed) ::close(1);
     exec_child(KEZ_BINARY, args);
   }
   ::close(in[0]);
@@ -286,7 +321,7 @@ Cut run_cut_short(const std::string& dir, const std::vector<std::string>& args,
   const std::string line = "hello friend\n";
   if (::write(in[1], line.data(), line.size()) > 0) cut.fed += line.size();
   char byte;
-  while (::read(out[0], &byte, 1) < 0 && errno == EINTR) {
+  while (output == CutOutput::pipe && ::read(out[0], &byte, 1) < 0 && errno == EINTR) {
   }
   ::close(out[0]);
   std::string block;
@@ -340,6 +375,19 @@ TEST_F(FaultsE2eTest, StandardOutputPipeClosedEarly) {
             << what << ": status " << cut.status;
       }
     }
+  }
+}
+
+// With standard output closed, kez reads no further than with a full one:
+// `yes hello | kez -q -i - >&-` ends at once.
+TEST_F(FaultsE2eTest, StandardOutputClosedStopsTheReading) {
+  const std::size_t limit = 64u << 20;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "-i", "-"}, std::vector<std::string>{}}) {
+    const std::string what = args.empty() ? "a session" : "-i -";
+    Cut cut = run_cut_short(dir.path(), args, false, limit, CutOutput::closed);
+    EXPECT_TRUE(cut.stopped) << what << ": took " << cut.fed << " bytes";
+    EXPECT_EQ(cut.status, 1) << what;
   }
 }
 

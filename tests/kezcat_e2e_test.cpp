@@ -331,6 +331,20 @@ TEST_F(KezcatE2eTest, InputThatIsTheOutputFileIsSkipped) {
   EXPECT_EQ(dir.read("in"), "hello\nzaka \n");
 }
 
+TEST_F(KezcatE2eTest, ClosedStandardInputIsReported) {
+  dir.write("in", "hello\n");
+  Stdin closed;
+  closed.closed = true;
+  Result r = run_kezcat(dir.path(), {}, closed);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "kezcat: standard input: Bad file descriptor\n");
+  EXPECT_EQ(r.status, 1);
+  r = run_kezcat(dir.path(), {"in", "-", "in"}, closed);
+  EXPECT_EQ(r.out, "neke \nneke \n");
+  EXPECT_EQ(r.err, "kezcat: standard input: Bad file descriptor\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(KezcatE2eTest, FailedWritesAreReported) {
   dir.write("in", "hello\n");
   Result r = run_kezcat(dir.path(), {"in", "in"}, {}, "/dev/full");

@@ -67,15 +67,15 @@ TEST_F(PromptE2eTest, LastLineWithoutLineFeed) {
 TEST_F(PromptE2eTest, UnreadableOrClosedStandardInputEndsTheSession) {
   Stdin directory;
   directory.from_path = dir.path();
-  Result r = run(directory);
-  EXPECT_EQ(r.out, kIntro + kPrompt + banner_text());
-  EXPECT_EQ(r.status, 1);
-
   Stdin closed;
   closed.closed = true;
-  r = run(closed);
-  EXPECT_EQ(r.out, kIntro + kPrompt + banner_text());
-  EXPECT_EQ(r.status, 0);
+  for (const Stdin& in : {directory, closed}) {
+    const std::string what = in.closed ? "closed" : "a directory";
+    Result r = run(in);
+    EXPECT_EQ(r.out, kIntro + kPrompt + banner_text()) << what;
+    EXPECT_EQ(r.err, "error - INPUT: standard input not read\n") << what;
+    EXPECT_EQ(r.status, 1) << what;
+  }
 }
 
 TEST_F(PromptE2eTest, LongLineInOnePiece) {

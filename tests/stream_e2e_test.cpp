@@ -214,6 +214,7 @@ TEST_F(StreamE2eTest, StandardInputFromADirectoryEndsAtOnce) {
   in.from_path = dir.path();
   Result r = run_kez(dir.path(), {"-q", "-i", "-"}, in);
   EXPECT_EQ(r.out, kHead + "\n" + kSep);
+  EXPECT_EQ(r.err, "error - INPUT: standard input not read\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -235,9 +236,12 @@ TEST_F(StreamE2eTest, ClosedStandardStreamsTakeNoFileNumbers) {
   dir.write("other.lng", "\"moon\", \"lun\"\n");
   Stdin closed;
   closed.closed = true;
-  Result r = run_kez(dir.path(), {"-q", "-f", "other.lng", "-i", "-", "moon"}, closed);
+  // A closed standard input fails its reads; a second "-i -" reads nothing.
+  Result r = run_kez(dir.path(), {"-q", "-f", "other.lng", "-i", "-", "moon", "-i", "-"},
+                     closed);
   EXPECT_EQ(r.out, kHead + "\n--read 1 words from other.lng ----------\n\nlun " + kSep);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "error - INPUT: standard input not read\n");
+  EXPECT_EQ(r.status, 1);
 
   r = run_kez(dir.path(), {"-q", "-o", "out", "-i", "in"}, {}, kClosed);
   EXPECT_EQ(dir.read("out"), "neke zaka \nzaka \n");

@@ -284,7 +284,10 @@ void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) 
     }
     engine.commit(n);
   }
-  if (read_failed_) failed_ = true;
+  if (read_failed_) {
+    failed_ = true;
+    if (from_stdin) say_error(standard_input_error_text());
+  }
   if (from_stdin) stdin_ended_ = true;
 }
 

@@ -69,7 +69,10 @@ class StreamEnds {
   ///
   /// The translation is the engine's (`StreamTranslator`) on the text as
   /// `TextDecoder` reads it; what it has done goes out before every read,
-  /// and standard output is flushed before every read of standard input. A failed
+  /// and standard output is flushed before every read of standard input. A
+  /// read error of standard input ends its text and, once the translation
+  /// has ended, is reported on the error stream with
+  /// "error - INPUT: standard input not read\n". A failed
   /// write to an output file is reported once, at the end, with
   /// "error - OUTPUT: %s not written\n"; so is a translation cut short for
   /// want of memory, which to standard output marks it with

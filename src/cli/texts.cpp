@@ -121,4 +121,12 @@ std::string input_error_text(std::string_view name, std::string_view problem) {
   return end_error_text("INPUT", name, problem);
 }
 
+std::string standard_input_error_text() {
+  return input_error_text("standard input", "not read");
+}
+
+std::string standard_output_error_text() {
+  return output_error_text("standard output", "not written");
+}
+
 }  // namespace kez

@@ -47,5 +47,11 @@ std::string output_error_text(std::string_view name, std::string_view problem);
 /// The report that the input `name` could not be used:
 /// "error - INPUT: <name> <problem>\n".
 std::string input_error_text(std::string_view name, std::string_view problem);
+/// The reports that standard input could not be read and that standard
+/// output could not be written, which go to standard error:
+/// "error - INPUT: standard input not read\n" and
+/// "error - OUTPUT: standard output not written\n".
+std::string standard_input_error_text();
+std::string standard_output_error_text();
 
 }  // namespace kez

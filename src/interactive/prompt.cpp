@@ -209,25 +209,30 @@ int interactive(InteractiveSession& session, Dictionary& dict,
   for (std::string_view hint : kHints) out << hint;
   out << usage_text();
 
+  // Made before it is needed: when it is, memory has run out.
+  const std::string dropped =
+      indented(report_text(Severity::kWarning, "line too long, dropped"));
   std::string line;
   // The session ends at the end of the input, and also when the output
-  // takes nothing more: nobody can see the answers.
-  while (!session.done && out) {
+  // takes nothing more: nobody can see the answers, so no more is read.
+  while (!session.done && out.flush()) {
     bool newline = false;
     try {
       if (!lines.read(out, "\n? ", line, newline)) {
         session.done = true;
         break;
       }
-      // A line that memory cannot hold, or cannot answer, is dropped and
-      // the prompt returns.
+      // A line that memory cannot hold, or cannot answer, is dropped with a
+      // warning, and the prompt returns.
       if (lines.dropped()) {
         session.failed = true;
+        out << dropped;
       } else {
         out << respond(session, dict, line);
       }
     } catch (const std::bad_alloc&) {
       session.failed = true;
+      out << dropped;
     }
     if (line.capacity() >= kKeptLineCapacity) std::string().swap(line);
     // A last line without its line feed is the end of the input all the same.
@@ -235,7 +240,8 @@ int interactive(InteractiveSession& session, Dictionary& dict,
   }
 
   out << banner_text();
-  return lines.error() || session.failed ? 1 : 0;
+  session.read_failed = lines.error();
+  return session.read_failed || session.failed ? 1 : 0;
 }
 
 }  // namespace kez

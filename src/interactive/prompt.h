@@ -38,6 +38,9 @@ struct InteractiveSession {
   bool done = false;
   /// True once a command failed in a way the exit status reports.
   bool failed = false;
+  /// True when a read error ended the input; the exit status reports it,
+  /// and the front end says so on its error stream.
+  bool read_failed = false;
   /// The claim on the scratch file's directory, taken at the first addition
   /// and held while the session lives.
   ScratchLock scratch_lock{files};
@@ -78,8 +81,13 @@ std::span<const PromptCommand> prompt_commands();
 /// dictionary, loaded with the result `default_load`: prints the report of
 /// that load and the introduction, then reads lines from `in` at the prompt
 /// and acts on each until "*quit" or the end of input, and ends with the
-/// closing banner. Everything is printed on `out`, which is flushed before
-/// every read. Returns the exit status. All the references are used during
+/// closing banner. A read error ends the input too (see `read_failed`), and
+/// so does a failed write to `out`: once `out` has failed, nothing more is
+/// read. A line too long to hold in memory, or to answer, gets
+/// "\twarning - line too long, dropped\n\n" and the prompt returns.
+/// Everything is printed on `out`, which is flushed before every read.
+/// Returns the exit status: 1 when a read or a command failed, a line was
+/// dropped or memory ran out, else 0. All the references are used during
 /// the call only; `session` keeps the state the session ended with.
 int interactive(InteractiveSession& session, Dictionary& dict,
                 const FileReport& default_load, std::istream& in, std::ostream& out);

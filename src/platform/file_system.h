@@ -197,16 +197,12 @@ Status identify_descriptor(int fd, FileInfo& info);
 std::unique_ptr<ReadFile> standard_input_file();
 std::unique_ptr<WriteFile> standard_output_file();
 
-/// What standard output becomes when the process starts with it closed.
-enum class ClosedOutput {
-  discard,  ///< /dev/null open for writing: what is written goes nowhere
-  refuse,   ///< /dev/null open for reading only: every write fails (EBADF)
-};
-
-/// Gives each closed standard descriptor /dev/null (standard output as
-/// `output` says), so that no file opened later takes its number. Returns
-/// false when standard output was closed.
-bool fill_standard_descriptors(ClosedOutput output);
+/// Gives each closed standard descriptor a stand-in, so that no file opened
+/// later takes its number: /dev/null opened so that it fails as the closed
+/// descriptor did. Every read of standard input fails (EBADF), and so does
+/// every write to standard output; what goes to standard error is dropped.
+/// Returns false when standard output was closed.
+bool fill_standard_descriptors();
 
 /// The file of the program this process runs, by its full name; empty when
 /// the system does not tell.

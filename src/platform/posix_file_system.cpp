@@ -380,13 +380,13 @@ std::unique_ptr<WriteFile> standard_output_file() {
   return std::make_unique<PosixWriteFile>(STDOUT_FILENO, false);
 }
 
-bool fill_standard_descriptors(ClosedOutput output) {
+bool fill_standard_descriptors() {
   bool stdout_open = true;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     if (fd == 1) stdout_open = false;
-    const bool reads = fd == 0 || (fd == 1 && output == ClosedOutput::refuse);
-    const int got = ::open("/dev/null", reads ? O_RDONLY : O_WRONLY);
+    // Open for the other way round, so that the system refuses each use.
+    const int got = ::open("/dev/null", fd == 1 ? O_RDONLY : O_WRONLY);
     if (got >= 0 && got != fd) ::close(got);
   }
   return stdout_open;
