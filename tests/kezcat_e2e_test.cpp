@@ -331,6 +331,42 @@ TEST_F(KezcatE2eTest, InputThatIsTheOutputFileIsSkipped) {
   EXPECT_EQ(dir.read("in"), "hello\nzaka \n");
 }
 
+// An input is skipped as the output file only while it has bytes left to
+// read: one at its end, or empty, would be read to no harm.
+TEST_F(KezcatE2eTest, InputIsTheOutputFileOnlyWithBytesLeft) {
+  struct Case {
+    const char* shell;  // kezcat as "$K", in the scratch directory
+    std::string err;
+    int status;
+    std::string f;  // what f holds afterwards
+  };
+  const std::string same = "input file is output file\n";
+  const std::vector<Case> cases = {
+      {"\"$K\" e >> e", "", 0, "hello\n"},
+      {"\"$K\" f > f", "", 0, ""},
+      {"\"$K\" < f > f", "", 0, ""},
+      {"\"$K\" e - < f > f", "", 0, ""},
+      {"\"$K\" f >> f", "kezcat: f: " + same, 1, "hello\n"},
+      {"\"$K\" < f >> f", "kezcat: standard input: " + same, 1, "hello\n"},
+      {"\"$K\" g f > f", "kezcat: f: " + same, 1, "zaka \n"},
+      {"{ cat > /dev/null; \"$K\" >> f; } < f", "", 0, "hello\n"},
+      {"{ head -c 3 > /dev/null; \"$K\" >> f; } < f", "kezcat: standard input: " + same,
+       1, "hello\n"},
+  };
+  for (const Case& c : cases) {
+    dir.write("e", "");
+    dir.write("f", "hello\n");
+    dir.write("g", "friend\n");
+    const Result r =
+        run_kez(dir.path(), {"-c", "K='" + kezcat_binary() + "'; " + c.shell}, {}, "",
+                {.program = "/bin/bash"});
+    EXPECT_EQ(r.err, c.err) << c.shell;
+    EXPECT_EQ(r.status, c.status) << c.shell;
+    EXPECT_EQ(dir.read("f"), c.f) << c.shell;
+    EXPECT_EQ(dir.read("e"), "") << c.shell;
+  }
+}
+
 TEST_F(KezcatE2eTest, ClosedStandardInputIsReported) {
   dir.write("in", "hello\n");
   Stdin closed;

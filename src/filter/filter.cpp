@@ -1,5 +1,6 @@
 #include "filter/filter.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -90,10 +91,14 @@ void translate_lines(const Dictionary& dict, const TranslationTable& table,
   }
 }
 
-/// True when the input `in` is the regular file that `out` writes.
+/// True when the input `in` is the regular file that `out` writes and has
+/// bytes left to read: they would be read again as they are written, without
+/// end. An input with nothing left, at its end or empty, is no such harm.
 bool input_is_output(ReadFile& in, WriteFile& out) {
   FileInfo a, b;
-  return in.info(a).ok() && out.info(b).ok() && same_regular_file(a, b);
+  if (!in.info(a).ok() || !out.info(b).ok() || !same_regular_file(a, b)) return false;
+  std::uint64_t left = 0;
+  return !in.remaining(left).ok() || left > 0;
 }
 
 /// The directory part of `path`, without its last "/": "" for "/x", and

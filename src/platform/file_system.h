@@ -82,6 +82,10 @@ class ReadFile {
   virtual Status read(std::span<char> buffer, std::size_t& got) = 0;
   /// What the open file is.
   virtual Status info(FileInfo& info) = 0;
+  /// How many bytes of a regular file are left to read, into `bytes`: from
+  /// where the next read begins to the file's end (0 at or past the end).
+  /// Fails for a file without an offset, such as a pipe.
+  virtual Status remaining(std::uint64_t& bytes) = 0;
 };
 
 /// A file open for writing, from its start, closed when the object goes

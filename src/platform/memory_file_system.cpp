@@ -21,6 +21,11 @@ class MemoryFileSystem::Reader final : public ReadFile {
     info = node_->info;
     return {};
   }
+  Status remaining(std::uint64_t& bytes) override {
+    const std::size_t size = node_->bytes.size();
+    bytes = pos_ < size ? size - pos_ : 0;
+    return {};
+  }
 
  private:
   std::shared_ptr<Node> node_;

@@ -83,6 +83,14 @@ class PosixReadFile final : public ReadFile {
     }
   }
   Status info(FileInfo& info) override { return describe(fd_, info); }
+  Status remaining(std::uint64_t& bytes) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::last_error();
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return Status::last_error();
+    bytes = at < st.st_size ? static_cast<std::uint64_t>(st.st_size - at) : 0;
+    return {};
+  }
 
  private:
   int fd_;
