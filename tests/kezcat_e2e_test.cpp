@@ -391,9 +391,9 @@ TEST_F(KezcatE2eTest, FailedWritesAreReported) {
   EXPECT_EQ(r.status, 1);
 }
 
-// A reader that goes away ends kezcat as it ends cat: by SIGPIPE, or, where
-// that is ignored, by the failed write; without a word either way.
-TEST_F(KezcatE2eTest, ClosedPipeEndsItQuietly) {
+// A reader that goes away ends kezcat as it ends cat: by SIGPIPE without a
+// word, or, where that is ignored, by the failed write, which it reports.
+TEST_F(KezcatE2eTest, ClosedPipeEndsIt) {
   std::string big;
   while (big.size() < (8u << 20)) big += "hello friend sun\n";
   dir.write("big", big);
@@ -403,8 +403,9 @@ TEST_F(KezcatE2eTest, ClosedPipeEndsItQuietly) {
                              {"-c", "env " + signal + " " + kezcat +
                                         " big | head -c 5; echo \" ${PIPESTATUS[0]}\""},
                              {}, "", {.program = "/bin/bash"});
-    EXPECT_EQ(r.out, signal.starts_with("--default") ? "neke  141\n" : "neke  1\n");
-    EXPECT_EQ(r.err, "");
+    const bool ignored = signal.starts_with("--ignore");
+    EXPECT_EQ(r.out, ignored ? "neke  1\n" : "neke  141\n");
+    EXPECT_EQ(r.err, ignored ? "kezcat: standard output: Broken pipe\n" : "");
   }
 }
 

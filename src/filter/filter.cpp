@@ -215,9 +215,9 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
       status = kFilterFailed;
     }
     if (!out.failure().ok()) {
-      // A reader that went away ends the run without a word, as it ends cat.
-      if (out.failure().code() != EPIPE)
-        report(env.err, kStandardOutput, reason(out.failure().code()));
+      // A reader that went away ends the run by SIGPIPE, without a word;
+      // where that signal is ignored, the failed write says so.
+      report(env.err, kStandardOutput, reason(out.failure().code()));
       return kFilterFailed;
     }
   }
