@@ -393,7 +393,8 @@ bool fill_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     if (fd == 1) stdout_open = false;
-    // Open for the other way round, so that the system refuses each use.
+    // Standard input open for writing and standard output for reading, so
+    // that the system refuses each use; standard error drops what comes.
     const int got = ::open("/dev/null", fd == 1 ? O_RDONLY : O_WRONLY);
     if (got >= 0 && got != fd) ::close(got);
   }
