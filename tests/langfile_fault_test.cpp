@@ -154,35 +154,40 @@ int wait_for(pid_t pid) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-TEST_F(LangFileFaultTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
+// Where the owner or the group cannot be kept by a replacement, the file is
+// written in place, and keeps both (and its set-id bits).
+TEST_F(LangFileFaultTest, ReplacementKeepsOwnerAndGroupOrTheFileIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const uid_t user = 1234;
   const gid_t group = 5678;
   struct Case {
     const char* name;
     bool fail_owner, fail_group;
-    uid_t uid;
-    gid_t gid;
-    mode_t mode;
+    bool in_place;
   };
   const std::vector<Case> cases = {
-      {"both kept", false, false, user, group, 06755},
-      {"owner lost", true, false, ::geteuid(), group, 02755},
-      {"both lost", true, true, ::geteuid(), ::getegid(), 0755},
+      {"both kept", false, false, false},
+      {"owner lost", true, false, true},
+      {"both lost", true, true, true},
   };
   for (const Case& c : cases) {
     dir.write("theirs.lng", kOld);
     ASSERT_EQ(::chown("theirs.lng", user, group), 0);
     ASSERT_EQ(::chmod("theirs.lng", 06755), 0);  // after the chown, which clears it
+    const ino_t inode = status_of("theirs.lng").st_ino;
     FileFaults faults;
     faults.fail_owner = c.fail_owner;
     faults.fail_group = c.fail_group;
     EXPECT_EQ(write_failing(dict, "theirs.lng", faults).count, 3) << c.name;
     EXPECT_EQ(dir.read("theirs.lng"), kNew) << c.name;
     const struct stat st = status_of("theirs.lng");
-    EXPECT_EQ(st.st_uid, c.uid) << c.name;
-    EXPECT_EQ(st.st_gid, c.gid) << c.name;
-    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(st.st_uid, user) << c.name;
+    EXPECT_EQ(st.st_gid, group) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, 06755u) << c.name;
+    EXPECT_EQ(st.st_ino == inode, c.in_place) << c.name;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"keep.lng", "link.lng", "sub",
+                                                    "theirs.lng"}))
+        << c.name;
   }
 }
 
