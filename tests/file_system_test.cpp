@@ -167,10 +167,10 @@ TEST(MemoryFileSystemTest, OneLockPerDirectory) {
   MemoryFileSystem fs;
   auto first = std::make_unique<ScratchLock>(fs);
   ScratchLock second(fs);
-  EXPECT_TRUE(first->acquire());
-  EXPECT_FALSE(second.acquire());
+  EXPECT_TRUE(first->acquire().ok());
+  EXPECT_FALSE(second.acquire().ok());
   first.reset();
-  EXPECT_TRUE(second.acquire());
+  EXPECT_TRUE(second.acquire().ok());
 }
 
 }  // namespace

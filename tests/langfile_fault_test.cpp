@@ -185,8 +185,8 @@ TEST_F(LangFileFaultTest, ReplacementKeepsOwnerAndGroupOrTheFileIsWrittenInPlace
     EXPECT_EQ(st.st_gid, group) << c.name;
     EXPECT_EQ(st.st_mode & 07777, 06755u) << c.name;
     EXPECT_EQ(st.st_ino == inode, c.in_place) << c.name;
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"keep.lng", "link.lng", "sub",
-                                                    "theirs.lng"}))
+    EXPECT_EQ(dir.list(),
+              (std::vector<std::string>{"keep.lng", "link.lng", "sub", "theirs.lng"}))
         << c.name;
   }
 }

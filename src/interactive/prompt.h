@@ -1,6 +1,7 @@
 // Interactive mode: the "? " prompt loop, its session and its command table.
 #pragma once
 
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -41,6 +42,11 @@ struct InteractiveSession {
   /// The claim on the scratch file's directory, taken at the first addition
   /// and held while the session lives.
   ScratchLock scratch_lock{files};
+  /// Where the system's reason for a failed write of a language file goes,
+  /// as "kez: NAME: reason", once the reply that reports the failure is out.
+  std::ostream* errors = &std::cerr;
+  /// The reasons a command has found, to be printed after its reply.
+  std::string reasons;
 };
 
 /// One command of the prompt: the entry the loop dispatches by and Tab
@@ -79,7 +85,8 @@ std::span<const PromptCommand> prompt_commands();
 /// that load and the introduction, then reads lines from `in` at the prompt
 /// and acts on each until "*quit" or the end of input, and ends with the
 /// closing banner. Everything is printed on `out`, which is flushed before
-/// every read. Returns the exit status. All the references are used during
+/// every read, but the reasons of failed writes, which follow their replies
+/// on the session's `errors`. Returns the exit status. All the references are used during
 /// the call only; `session` keeps the state the session ended with.
 int interactive(InteractiveSession& session, Dictionary& dict,
                 const FileReport& default_load, std::istream& in, std::ostream& out);
