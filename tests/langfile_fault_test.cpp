@@ -220,6 +220,34 @@ TEST_F(LangFileFaultTest, FileWithOtherLinksIsWrittenInPlace) {
             (std::vector<std::string>{"keep.lng", "link.lng", "other.lng", "sub"}));
 }
 
+// A write in place that fails, at whatever step, leaves the file as it was:
+// room is set aside before the first byte, and the old bytes go back after.
+TEST_F(LangFileFaultTest, FailedWriteInPlacePutsTheOldFileBack) {
+  std::vector<Fault> steps = every_step();
+  FileFaults reserve, read_back;
+  reserve.fail_reserve = true;
+  read_back.fail_read = true;
+  steps.push_back({"reserve", reserve});
+  steps.push_back({"read back", read_back});
+  ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
+  const ino_t inode = status_of("keep.lng").st_ino;
+  for (const std::string& old : {kOld, kOld + kOld + kOld + kOld}) {
+    dir.write("keep.lng", old);  // shorter, then longer than the new text
+    for (const Fault& fault : steps) {
+      if (fault.faults.fail_mode || fault.faults.fail_rename) continue;  // replacing only
+      FileReport w = write_failing(dict, "keep.lng", fault.faults);
+      EXPECT_FALSE(w.ok) << fault.name;
+      EXPECT_EQ(w.count, 0) << fault.name;
+      EXPECT_NE(w.error, 0) << fault.name;
+      EXPECT_EQ(dir.read("keep.lng"), old) << fault.name << " " << old.size();
+      EXPECT_EQ(status_of("keep.lng").st_ino, inode) << fault.name;
+      EXPECT_EQ(mode_of("keep.lng"), 0640u) << fault.name;
+    }
+  }
+  EXPECT_EQ(dir.list(),
+            (std::vector<std::string>{"keep.lng", "link.lng", "other.lng", "sub"}));
+}
+
 /// Runs `body` as a user without privileges, in a child process, and returns
 /// its exit status: as "nobody" when running as root, as the user itself
 /// otherwise. 77 when it cannot be arranged.
@@ -277,6 +305,33 @@ TEST_F(LangFileFaultTest, UnwritableDirectoryOrFile) {
   EXPECT_EQ(left, (std::vector<std::string>{"locked/own.lng", "open/theirs.lng"}));
 }
 
+// A user without privileges writing a set-user-ID or set-group-ID file of
+// their own keeps its bits, replaced or written in place, though each write
+// of theirs clears them.
+TEST_F(LangFileFaultTest, OwnSetIdFileKeepsItsBits) {
+  const bool root = ::geteuid() == 0;
+  const uid_t uid = root ? 65534 : ::geteuid();
+  const gid_t gid = root ? 65534 : ::getegid();
+  ASSERT_EQ(::chown(".", uid, gid), 0);
+  for (const char* name : {"single.lng", "linked.lng"}) {
+    dir.write(name, kOld);
+    ASSERT_EQ(::chown(name, uid, gid), 0);
+    ASSERT_EQ(::chmod(name, 06750), 0);
+  }
+  ASSERT_EQ(::link("linked.lng", "other.lng"), 0);
+  const int status = as_unprivileged([&] {
+    return (write_plainly(dict, "single.lng").count == 3 ? 0 : 1) |
+           (write_plainly(dict, "linked.lng").count == 3 ? 0 : 2);
+  });
+  if (status == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(status, 0);
+  for (const char* name : {"single.lng", "linked.lng"}) {
+    EXPECT_EQ(dir.read(name), kNew) << name;
+    EXPECT_EQ(mode_of(name), 06750u) << name;
+    EXPECT_EQ(status_of(name).st_uid, uid) << name;
+  }
+}
+
 TEST_F(LangFileFaultTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess) {
   const std::vector<std::string> before = state();
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
@@ -293,6 +348,27 @@ TEST_F(LangFileFaultTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess
       EXPECT_EQ(wait_for(pid), 128 + signo) << signo << " " << target;
       EXPECT_EQ(state(), before) << signo << " " << target;
     }
+  }
+}
+
+// A signal that comes during a write in place waits for its end: the file
+// is then wholly new, and the process ends as the signal would have ended it.
+TEST_F(LangFileFaultTest, SignalDuringAWriteInPlaceComesAfterIt) {
+  ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    dir.write("keep.lng", kOld + kOld + kOld + kOld);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      FileFaults faults;
+      faults.signal = signo;
+      faults.signal_after_bytes = 17;
+      write_failing(dict, "keep.lng", faults);
+      ::_exit(0);
+    }
+    EXPECT_EQ(wait_for(pid), 128 + signo) << signo;
+    EXPECT_EQ(dir.read("other.lng"), kNew) << signo;
+    EXPECT_EQ(status_of("keep.lng").st_nlink, 2u) << signo;
   }
 }
 

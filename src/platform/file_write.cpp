@@ -149,7 +149,17 @@ Status write_over(FileSystem& fs, const std::string& path, const FileInfo& old,
     throw;
   }
   if (!s.ok()) (void)put_back(*file, now, before, user);
-  return first_failure(s, file->close());
+  const Status closed = file->close();
+  if (s.ok() && !closed.ok()) {
+    // The new bytes are in, but their file did not close cleanly: the old
+    // ones go back, through a handle of their own.
+    std::unique_ptr<WriteFile> again;
+    FileInfo same;
+    if (fs.open_update(path, again).ok() && again->info(same).ok() &&
+        same_regular_file(same, now) && put_back(*again, now, before, user).ok())
+      (void)again->close();
+  }
+  return first_failure(s, closed);
 }
 
 /// Fills the temporary file `temp` with `content` and renames it over the
