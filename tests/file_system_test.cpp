@@ -122,6 +122,26 @@ TEST_F(PosixFileSystemTest, TempFileIsRemovedUnlessCommitted) {
   EXPECT_FALSE(fs.create_temp("no/such/", temp).ok());
 }
 
+TEST_F(PosixFileSystemTest, OpenForUpdateReadsBackAndReservesRoom) {
+  dir.write("f", "old");
+  std::unique_ptr<WriteFile> file;
+  std::string bytes;
+  ASSERT_TRUE(fs.open_write("f", file).ok());
+  EXPECT_EQ(file->read_all(bytes).code(), EBADF) << "opened for writing only";
+  ASSERT_TRUE(fs.open_update("f", file).ok());
+  ASSERT_TRUE(file->read_all(bytes).ok());
+  EXPECT_EQ(bytes, "old");
+  ASSERT_TRUE(file->reserve(10).ok());
+  ASSERT_TRUE(file->reserve(2).ok()) << "never shortens";
+  ASSERT_TRUE(file->seek(1).ok());
+  ASSERT_TRUE(file->write("X").ok());
+  ASSERT_TRUE(file->close().ok());
+  EXPECT_EQ(dir.read("f"), std::string("oXd") + std::string(7, '\0'));
+  ASSERT_EQ(::symlink("f", "link"), 0);
+  EXPECT_EQ(fs.open_update("link", file).code(), ELOOP) << "a link is not followed";
+  EXPECT_EQ(fs.open_update("missing", file).code(), ENOENT);
+}
+
 TEST_F(PosixFileSystemTest, WriteInPlaceKeepsTheFileAndCutsItToLength) {
   dir.write("f", "a much longer old text");
   ASSERT_EQ(::link("f", "other"), 0);
