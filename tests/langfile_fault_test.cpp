@@ -332,20 +332,27 @@ TEST_F(LangFileFaultTest, OwnSetIdFileKeepsItsBits) {
   }
 }
 
+/// Writes `dict` to `name` in a child process that gets the signal `signo`
+/// 17 bytes into the write; returns how the child ended (see `wait_for`).
+int write_signalled(const Dictionary& dict, const char* name, int signo) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    FileFaults faults;
+    faults.signal = signo;
+    faults.signal_after_bytes = 17;
+    write_failing(dict, name, faults);
+    ::_exit(0);
+  }
+  return wait_for(pid);
+}
+
 TEST_F(LangFileFaultTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess) {
   const std::vector<std::string> before = state();
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-        FileFaults faults;
-        faults.signal = signo;
-        faults.signal_after_bytes = 17;
-        write_failing(dict, target, faults);
-        ::_exit(0);
-      }
-      EXPECT_EQ(wait_for(pid), 128 + signo) << signo << " " << target;
+      EXPECT_EQ(write_signalled(dict, target, signo), 128 + signo)
+          << signo << " " << target;
       EXPECT_EQ(state(), before) << signo << " " << target;
     }
   }
@@ -357,16 +364,7 @@ TEST_F(LangFileFaultTest, SignalDuringAWriteInPlaceComesAfterIt) {
   ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     dir.write("keep.lng", kOld + kOld + kOld + kOld);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-      FileFaults faults;
-      faults.signal = signo;
-      faults.signal_after_bytes = 17;
-      write_failing(dict, "keep.lng", faults);
-      ::_exit(0);
-    }
-    EXPECT_EQ(wait_for(pid), 128 + signo) << signo;
+    EXPECT_EQ(write_signalled(dict, "keep.lng", signo), 128 + signo) << signo;
     EXPECT_EQ(dir.read("other.lng"), kNew) << signo;
     EXPECT_EQ(status_of("keep.lng").st_nlink, 2u) << signo;
   }

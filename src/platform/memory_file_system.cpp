@@ -218,13 +218,20 @@ std::vector<std::string> MemoryFileSystem::files() const {
   return names;
 }
 
-Status MemoryFileSystem::open_read(const std::string& path,
-                                   std::unique_ptr<ReadFile>& file) {
+Status MemoryFileSystem::existing(const std::string& path, std::shared_ptr<Node>& node) {
   const std::string name = normal(path);
   if (directories_.contains(name)) return Status::error(EISDIR);
   const auto it = files_.find(name);
   if (it == files_.end()) return Status::error(ENOENT);
-  file = std::make_unique<Reader>(it->second);
+  node = it->second;
+  return {};
+}
+
+Status MemoryFileSystem::open_read(const std::string& path,
+                                   std::unique_ptr<ReadFile>& file) {
+  std::shared_ptr<Node> node;
+  if (Status s = existing(path, node); !s.ok()) return s;
+  file = std::make_unique<Reader>(std::move(node));
   return {};
 }
 
@@ -244,11 +251,9 @@ Status MemoryFileSystem::open_write(const std::string& path,
 
 Status MemoryFileSystem::open_update(const std::string& path,
                                      std::unique_ptr<WriteFile>& file) {
-  const std::string name = normal(path);
-  if (directories_.contains(name)) return Status::error(EISDIR);
-  const auto it = files_.find(name);
-  if (it == files_.end()) return Status::error(ENOENT);
-  file = std::make_unique<Writer>(it->second, true);
+  std::shared_ptr<Node> node;
+  if (Status s = existing(path, node); !s.ok()) return s;
+  file = std::make_unique<Writer>(std::move(node), true);
   return {};
 }
 

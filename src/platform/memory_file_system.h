@@ -96,6 +96,9 @@ class MemoryFileSystem final : public FileSystem {
   static std::string normal(std::string_view path);
   /// The directory part of the normal name `name` ("/" for the root's files).
   static std::string parent_of(const std::string& name);
+  /// The existing file `path`, into `node`; fails for a directory (EISDIR)
+  /// and a missing file (ENOENT).
+  Status existing(const std::string& path, std::shared_ptr<Node>& node);
   /// A new file, not yet named, with the next inode number.
   std::shared_ptr<Node> new_node(std::uint32_t mode);
 
