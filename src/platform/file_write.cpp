@@ -26,7 +26,6 @@ constexpr int kMaxLinks = 40;
 /// file written, only when it belongs to the writer or to the directory's
 /// owner.
 struct DirectoryRules {
-  bool sticky = false;  ///< only a name's owner may remove or rename it
   bool shared = false;  ///< sticky, and anyone may add names
   std::uint32_t owner = 0;
   std::uint32_t user = 0;
@@ -42,8 +41,7 @@ Status rules_of(FileSystem& fs, const std::string& path, DirectoryRules& rules) 
   const std::string dir = directory_of(path);
   FileInfo info;
   if (Status s = fs.identify(dir.empty() ? "." : dir, info); !s.ok()) return s;
-  rules.sticky = (info.mode & 01000) != 0;
-  rules.shared = rules.sticky && (info.mode & 0002) != 0;
+  rules.shared = (info.mode & 01002) == 01002;
   rules.owner = info.owner;
   rules.user = fs.user();
   return {};
@@ -135,12 +133,14 @@ Status write_over(FileSystem& fs, const std::string& path, const FileInfo& old,
   std::string before;
   if (Status s = file->read_all(before); !s.ok()) return s;
   const std::uint64_t length = length_of(content);
+  const std::uint32_t user = fs.user();
   if (Status s = file->reserve(length); !s.ok()) {
-    // The room may have been added in part: the file gets its length back.
+    // The room may have been added in part: the file gets its length back,
+    // and the set-id bits that setting room aside clears.
     if (length > before.size()) (void)file->truncate(before.size());
+    (void)keep_set_id_bits(*file, now, user);
     return s;
   }
-  const std::uint32_t user = fs.user();
   Status s;
   try {
     s = overwrite(*file, now, user, content);
