@@ -116,6 +116,9 @@ class PosixWriteFile final : public WriteFile {
   }
   Status read_all(std::string& bytes) override {
     bytes.clear();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::last_error();
+    bytes.reserve(static_cast<std::size_t>(st.st_size));  // room for it at once
     char buffer[1 << 16];
     for (;;) {
       const ssize_t n =
