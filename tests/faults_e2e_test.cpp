@@ -162,27 +162,33 @@ TEST_F(FaultsE2eTest, SignalDuringAWriteInPlaceLeavesTheFileWhole) {
       << " lines";
 }
 
-// A write in place past the file-size limit (ulimit -f) fails before its
-// first byte, as a full disk does, and says so; the old file stays whole.
-TEST_F(FaultsE2eTest, FileSizeLimitFailsAWriteInPlaceBeforeItBegins) {
+// A write past the file-size limit (ulimit -f) fails as a full disk does,
+// and says so: a write in place before its first byte, a replacement with its
+// temporary file removed. The old file stays whole.
+TEST_F(FaultsE2eTest, FileSizeLimitFailsAWriteAndKeepsTheOldFile) {
   const std::string old_pairs = kLng + kLng + kLng;
   std::string new_pairs;
   for (int i = 0; i < 2000; ++i)
     new_pairs += "\"word" + std::to_string(i) + "\", \"" + std::string(100, 'n') + "\"\n";
   dir.write("linked.lng", old_pairs);
   ASSERT_EQ(::link(dir.file("linked.lng").c_str(), dir.file("other.lng").c_str()), 0);
+  dir.write("single.lng", old_pairs);
   dir.write("big.lng", new_pairs);
-  Stdin in;
-  in.text = "<big.lng\n>linked.lng\n";
-  RunOptions limited;
-  limited.file_size_limit = new_pairs.size() / 2;
-  const Result r = run_kez(dir.path(), {}, in, "", limited);
-  const std::vector<std::string> got = replies(r.out);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[1], "\n\tWriting \"linked.lng\" for language. 0 words written\n\n");
-  EXPECT_EQ(r.err, "kez: linked.lng: File too large\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(dir.read("other.lng"), old_pairs);
+  const std::vector<std::string> before = dir.list();
+  for (const std::string name : {"linked.lng", "single.lng"}) {
+    Stdin in;
+    in.text = "<big.lng\n>" + name + "\n";
+    RunOptions limited;
+    limited.file_size_limit = new_pairs.size() / 2;
+    const Result r = run_kez(dir.path(), {}, in, "", limited);
+    const std::vector<std::string> got = replies(r.out);
+    ASSERT_EQ(got.size(), 3u) << name;
+    EXPECT_EQ(got[1], "\n\tWriting \"" + name + "\" for language. 0 words written\n\n");
+    EXPECT_EQ(r.err, "kez: " + name + ": File too large\n");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(dir.read(name), old_pairs) << name;
+    EXPECT_EQ(dir.list(), before) << name;
+  }
 }
 
 TEST_F(FaultsE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {

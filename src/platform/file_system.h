@@ -130,7 +130,8 @@ class WriteFile {
 /// of `posix_file_system()` exists, SIGINT, SIGTERM and SIGHUP (those the
 /// process does not ignore) remove it and then end the process as the
 /// signal would have; each signal's previous handling comes back when the
-/// object goes.
+/// object goes. SIGXFSZ is ignored meanwhile, so that a write past the
+/// file-size limit fails (EFBIG) and leaves no temporary file behind.
 class TempFile : public WriteFile {
  public:
   /// Renames the closed file over `target`, in one step: whoever opens

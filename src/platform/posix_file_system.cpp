@@ -224,6 +224,27 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
+/// SIGXFSZ ignored for as long as it lives, so that a write past the
+/// file-size limit (ulimit -f) fails with EFBIG, which a write can answer,
+/// instead of ending the process part way.
+class OversizeWritesFail {
+ public:
+  OversizeWritesFail() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  }
+  ~OversizeWritesFail() {
+    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  OversizeWritesFail(const OversizeWritesFail&) = delete;
+  OversizeWritesFail& operator=(const OversizeWritesFail&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+  bool restore_ = false;
+};
+
 class PosixTempFile final : public TempFile {
  public:
   /// Creates the file in `dir` (empty, or ending in "/"); `status()` tells
@@ -320,6 +341,7 @@ class PosixTempFile final : public TempFile {
     }
   }
 
+  OversizeWritesFail oversize_;           ///< while the file exists
   std::unique_ptr<PosixWriteFile> file_;  ///< the open file, once created
   Status status_;
   bool armed_ = false;
@@ -340,22 +362,9 @@ class PosixDirectoryLock final : public DirectoryLock {
 
 /// The hold of `FileSystem::hold_signals`.
 class PosixSignalHold final : public SignalHold {
- public:
-  PosixSignalHold() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-  }
-  ~PosixSignalHold() override {
-    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-  PosixSignalHold(const PosixSignalHold&) = delete;
-  PosixSignalHold& operator=(const PosixSignalHold&) = delete;
-
  private:
   SignalsHeld held_;  // let go last, after SIGXFSZ has its handling back
-  struct sigaction previous_ = {};
-  bool restore_ = false;
+  OversizeWritesFail oversize_;
 };
 
 class PosixFileSystem final : public FileSystem {
