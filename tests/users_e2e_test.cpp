@@ -273,6 +273,9 @@ TEST_F(UsersE2eTest, SharedStickyDirectoryRefusesWhatAnotherUserPlanted) {
          "kez: temp.lng: Operation not permitted\n"},
         {"another user's file named by >", ">theirs.lng\n", writing("theirs.lng", 0),
          "kez: theirs.lng: Permission denied\n"},
+        // which would keep the writer waiting for a reader
+        {"another user's FIFO as temp.lng", "+sun tor\n", added() + kRefused,
+         "kez: temp.lng: Permission denied\n"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
       const Case& c = cases[i];
@@ -281,6 +284,11 @@ TEST_F(UsersE2eTest, SharedStickyDirectoryRefusesWhatAnotherUserPlanted) {
       ::unlink(dir.file("shared/temp.lng").c_str());
       if (i == 0) make_link("shared/temp.lng", dir.file("victim.lng"), Users::uid_b);
       if (i == 1) make_link("shared/link.lng", dir.file("victim.lng"), Users::uid_b);
+      if (i == 4) {
+        ASSERT_EQ(::mkfifo(dir.file("shared/temp.lng").c_str(), 0666), 0);
+        ASSERT_EQ(
+            ::chown(dir.file("shared/temp.lng").c_str(), Users::uid_b, Users::gid_b), 0);
+      }
       if (i == 2) {
         ASSERT_EQ(
             ::link(dir.file("victim.lng").c_str(), dir.file("shared/temp.lng").c_str()),

@@ -282,10 +282,12 @@ Status replace_file(FileSystem& fs, const std::string& path, const FileContent& 
       return fill_and_rename(fs, *temp, path, nullptr, content, in_place);
     }
     if (info.regular()) return write_existing(fs, name, content);
-    if (info.type != FileType::symlink) break;
+    if (info.type == FileType::directory) break;  // not written: EISDIR
+    // A link, or a FIFO or device that a write would open, as any file.
     DirectoryRules rules;
     if (Status s = rules_of(fs, name, rules); !s.ok()) return s;
     if (!rules.trusts(info.owner)) return Status::error(EACCES);
+    if (info.type != FileType::symlink) break;
     if (links == kMaxLinks) return Status::error(ELOOP);
     std::string target;
     if (Status s = fs.read_link(name, target); !s.ok()) return s;

@@ -77,8 +77,8 @@ using FileContent = std::function<void(FileSink&)>;
 /// can apply to links there are applied here, whatever the kernel's own
 /// settings: a symbolic link is followed only when it belongs to the
 /// caller (`FileSystem::user`) or to the directory's owner, and an existing
-/// file is written only when it belongs to one of them, both else failing
-/// with EACCES; a file there with more than one hard link is not written
+/// file (a FIFO or a device as well) is written only when it belongs to one
+/// of them, both else failing with EACCES; a file there with more than one hard link is not written
 /// (EPERM). Each link of a chain is checked in its own directory.
 ///
 /// Memory running out (std::bad_alloc) is passed on to the caller, with the
