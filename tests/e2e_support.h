@@ -96,6 +96,8 @@ class LiveSession {
 
   /// What kez printed before its first prompt.
   const std::string& intro() const { return intro_; }
+  /// The process id of the run, for signals.
+  int pid() const { return pid_; }
   /// Types `line` and a line feed; returns what kez printed in reply, up to
   /// its next prompt (without it).
   std::string type(const std::string& line);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -55,11 +56,14 @@ TEST_F(FaultsE2eTest, LanguageFileTargetsThatCannotBeWritten) {
   struct Case {
     std::string name;
     std::string reply;
+    std::string reason;  // on standard error
   };
   const std::vector<Case> cases = {
-      {kFull, "0 words written"},              // a device that is always full
-      {"adir", "0 words written"},             // a directory
-      {"no/such/dir.lng", "0 words written"},  // a directory that does not exist
+      // a device that is always full
+      {kFull, "0 words written", "No space left on device"},
+      {"adir", "0 words written", "Is a directory"},
+      // a directory that does not exist
+      {"no/such/dir.lng", "0 words written", "No such file or directory"},
   };
   for (const Case& c : cases) {
     Result r = session(">" + c.name + "\n");
@@ -67,6 +71,7 @@ TEST_F(FaultsE2eTest, LanguageFileTargetsThatCannotBeWritten) {
     ASSERT_EQ(got.size(), 2u) << c.name;
     EXPECT_EQ(got[0], "\n\tWriting \"" + c.name + "\" for language. " + c.reply + "\n\n")
         << c.name;
+    EXPECT_EQ(r.err, "kez: " + c.name + ": " + c.reason + "\n");
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "in", "kez.lng"})) << c.name;
     EXPECT_EQ(dir.read("kez.lng"), kLng);
@@ -83,6 +88,7 @@ TEST_F(FaultsE2eTest, ScratchFileThatIsADirectory) {
             "\nadded sun/tor - dictionary now has 3 words\n\n"
             "\twarning - temp.lng not written\n\n");
   EXPECT_EQ(got[1], "\t>> tor \n") << "the pair is in the table all the same";
+  EXPECT_EQ(r.err, "kez: temp.lng: Is a directory\n");
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir", "in", "kez.lng", "temp.lng"}));
   EXPECT_EQ(r.status, 1);
 }
@@ -119,6 +125,70 @@ TEST_F(FaultsE2eTest, TwoSessionsInOneDirectoryDoNotShareTheScratchFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.list(),
             (std::vector<std::string>{"adir", "b.lng", "in", "kez.lng", "temp.lng"}));
+}
+
+/// A language file of 8000 pairs of some 5 KB each, all of the letter `c`.
+std::string big_dictionary(char c) {
+  const std::string text(5000, c);
+  std::string lng;
+  for (int i = 0; i < 8000; ++i)
+    lng += "\"" + std::string(1, c) + std::to_string(i) + "\", \"" + text + "\"\n";
+  return lng;
+}
+
+// A file with two names is written in place; a termination signal that
+// comes once its first bytes have changed waits for the last, and then ends
+// the run.
+TEST_F(FaultsE2eTest, SignalDuringAWriteInPlaceLeavesTheFileWhole) {
+  const std::string old_pairs = big_dictionary('o');
+  const std::string new_pairs = big_dictionary('n');
+  dir.write("linked.lng", old_pairs);
+  ASSERT_EQ(::link(dir.file("linked.lng").c_str(), dir.file("other.lng").c_str()), 0);
+  dir.write("big.lng", new_pairs);
+  LiveSession s(dir.path());
+  ASSERT_EQ(s.type("<big.lng"),
+            "\n\tREADING \"big.lng\" for language. 8000 words read\n\n");
+  s.send(">linked.lng\n");
+  const std::string start = old_pairs.substr(0, 8);
+  bool changed = false;
+  for (int i = 0; i < 2'000'000 && !changed; ++i)
+    changed = read_at(dir.file("linked.lng"), 0, 8) != start;
+  ASSERT_TRUE(changed) << "the write did not begin";
+  ASSERT_EQ(::kill(s.pid(), SIGTERM), 0);
+  EXPECT_EQ(s.finish().status, 128 + SIGTERM);
+  const std::string now = dir.read("other.lng");
+  EXPECT_TRUE(now == old_pairs || now == new_pairs)
+      << "a mix: " << now.size() << " bytes, " << std::count(now.begin(), now.end(), '\n')
+      << " lines";
+}
+
+// A write past the file-size limit (ulimit -f) fails as a full disk does,
+// and says so: a write in place before its first byte, a replacement with its
+// temporary file removed. The old file stays whole.
+TEST_F(FaultsE2eTest, FileSizeLimitFailsAWriteAndKeepsTheOldFile) {
+  const std::string old_pairs = kLng + kLng + kLng;
+  std::string new_pairs;
+  for (int i = 0; i < 2000; ++i)
+    new_pairs += "\"word" + std::to_string(i) + "\", \"" + std::string(100, 'n') + "\"\n";
+  dir.write("linked.lng", old_pairs);
+  ASSERT_EQ(::link(dir.file("linked.lng").c_str(), dir.file("other.lng").c_str()), 0);
+  dir.write("single.lng", old_pairs);
+  dir.write("big.lng", new_pairs);
+  const std::vector<std::string> before = dir.list();
+  for (const std::string name : {"linked.lng", "single.lng"}) {
+    Stdin in;
+    in.text = "<big.lng\n>" + name + "\n";
+    RunOptions limited;
+    limited.file_size_limit = new_pairs.size() / 2;
+    const Result r = run_kez(dir.path(), {}, in, "", limited);
+    const std::vector<std::string> got = replies(r.out);
+    ASSERT_EQ(got.size(), 3u) << name;
+    EXPECT_EQ(got[1], "\n\tWriting \"" + name + "\" for language. 0 words written\n\n");
+    EXPECT_EQ(r.err, "kez: " + name + ": File too large\n");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(dir.read(name), old_pairs) << name;
+    EXPECT_EQ(dir.list(), before) << name;
+  }
 }
 
 TEST_F(FaultsE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {

@@ -122,6 +122,26 @@ TEST_F(PosixFileSystemTest, TempFileIsRemovedUnlessCommitted) {
   EXPECT_FALSE(fs.create_temp("no/such/", temp).ok());
 }
 
+TEST_F(PosixFileSystemTest, OpenForUpdateReadsBackAndReservesRoom) {
+  dir.write("f", "old");
+  std::unique_ptr<WriteFile> file;
+  std::string bytes;
+  ASSERT_TRUE(fs.open_write("f", file).ok());
+  EXPECT_EQ(file->read_all(bytes).code(), EBADF) << "opened for writing only";
+  ASSERT_TRUE(fs.open_update("f", file).ok());
+  ASSERT_TRUE(file->read_all(bytes).ok());
+  EXPECT_EQ(bytes, "old");
+  ASSERT_TRUE(file->reserve(10).ok());
+  ASSERT_TRUE(file->reserve(2).ok()) << "never shortens";
+  ASSERT_TRUE(file->seek(1).ok());
+  ASSERT_TRUE(file->write("X").ok());
+  ASSERT_TRUE(file->close().ok());
+  EXPECT_EQ(dir.read("f"), std::string("oXd") + std::string(7, '\0'));
+  ASSERT_EQ(::symlink("f", "link"), 0);
+  EXPECT_EQ(fs.open_update("link", file).code(), ELOOP) << "a link is not followed";
+  EXPECT_EQ(fs.open_update("missing", file).code(), ENOENT);
+}
+
 TEST_F(PosixFileSystemTest, WriteInPlaceKeepsTheFileAndCutsItToLength) {
   dir.write("f", "a much longer old text");
   ASSERT_EQ(::link("f", "other"), 0);
@@ -163,14 +183,76 @@ TEST(MemoryFileSystemTest, LanguageFilesWithoutTheDisk) {
   }
 }
 
+/// Gives the file `path` of `fs` the owner `owner`.
+void give(MemoryFileSystem& fs, const std::string& path, std::uint32_t owner) {
+  std::unique_ptr<WriteFile> file;
+  ASSERT_TRUE(fs.open_write(path, file, Create::never).ok());
+  ASSERT_TRUE(file->set_owner(owner, 0).ok());
+}
+
+// A file whose owner a replacement cannot keep is written in place, and a
+// failure there, before or after the first byte, leaves it as it was.
+TEST(MemoryFileSystemTest, FailedWriteInPlaceLeavesTheFileAsItWas) {
+  const auto content = [](FileSink& sink) { sink.put("new text, longer than the old"); };
+  struct Case {
+    const char* name;
+    FileFaults faults;
+    int error;
+  };
+  for (const Case& c :
+       {Case{"no room", {.fail_reserve = true, .fail_owner = true}, ENOSPC},
+        Case{"third byte", {.fail_after_bytes = 3, .fail_owner = true}, ENOSPC},
+        Case{"sync", {.fail_owner = true, .fail_sync = true}, EIO}}) {
+    MemoryFileSystem fs;
+    ASSERT_TRUE(fs.put("f", "old"));
+    give(fs, "f", 1234);
+    FaultFileSystem failing(fs, c.faults);
+    EXPECT_EQ(replace_file(failing, "f", content).code(), c.error) << c.name;
+    EXPECT_EQ(fs.get("f"), "old") << c.name;
+    EXPECT_EQ(fs.files(), std::vector<std::string>{"/f"}) << c.name;
+  }
+  MemoryFileSystem fs;
+  ASSERT_TRUE(fs.put("f", "old"));
+  give(fs, "f", 1234);
+  FaultFileSystem in_place(fs, {.fail_owner = true});
+  EXPECT_TRUE(replace_file(in_place, "f", content).ok());
+  EXPECT_EQ(fs.get("f"), "new text, longer than the old");
+}
+
+// In a sticky directory that anyone may write, only the user's own files and
+// those of the directory's owner are written.
+TEST(MemoryFileSystemTest, SharedDirectoryWritesOnlyTrustedFiles) {
+  const auto content = [](FileSink& sink) { sink.put("new"); };
+  struct Case {
+    const char* name;
+    std::uint32_t mode;
+    std::uint32_t file_owner;
+    int error;
+  };
+  const std::uint32_t user = 1000, dir_owner = 2000, other = 3000;
+  for (const Case& c :
+       {Case{"own file", 01777, user, 0},
+        Case{"the directory owner's", 01777, dir_owner, 0},
+        Case{"another user's", 01777, other, EACCES}, Case{"not sticky", 0777, other, 0},
+        Case{"not writable by all", 01775, other, 0}}) {
+    MemoryFileSystem fs;
+    fs.set_user(user);
+    fs.set_directory("shared", c.mode, dir_owner);
+    ASSERT_TRUE(fs.put("shared/f", "old"));
+    give(fs, "shared/f", c.file_owner);
+    EXPECT_EQ(replace_file(fs, "shared/f", content).code(), c.error) << c.name;
+    EXPECT_EQ(fs.get("shared/f"), c.error ? "old" : "new") << c.name;
+  }
+}
+
 TEST(MemoryFileSystemTest, OneLockPerDirectory) {
   MemoryFileSystem fs;
   auto first = std::make_unique<ScratchLock>(fs);
   ScratchLock second(fs);
-  EXPECT_TRUE(first->acquire());
-  EXPECT_FALSE(second.acquire());
+  EXPECT_TRUE(first->acquire().ok());
+  EXPECT_FALSE(second.acquire().ok());
   first.reset();
-  EXPECT_TRUE(second.acquire());
+  EXPECT_TRUE(second.acquire().ok());
 }
 
 }  // namespace

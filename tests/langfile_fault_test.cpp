@@ -154,35 +154,40 @@ int wait_for(pid_t pid) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-TEST_F(LangFileFaultTest, ReplacementKeepsOwnerAndGroupOrDropsTheirSetIdBits) {
+// Where the owner or the group cannot be kept by a replacement, the file is
+// written in place, and keeps both (and its set-id bits).
+TEST_F(LangFileFaultTest, ReplacementKeepsOwnerAndGroupOrTheFileIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const uid_t user = 1234;
   const gid_t group = 5678;
   struct Case {
     const char* name;
     bool fail_owner, fail_group;
-    uid_t uid;
-    gid_t gid;
-    mode_t mode;
+    bool in_place;
   };
   const std::vector<Case> cases = {
-      {"both kept", false, false, user, group, 06755},
-      {"owner lost", true, false, ::geteuid(), group, 02755},
-      {"both lost", true, true, ::geteuid(), ::getegid(), 0755},
+      {"both kept", false, false, false},
+      {"owner lost", true, false, true},
+      {"both lost", true, true, true},
   };
   for (const Case& c : cases) {
     dir.write("theirs.lng", kOld);
     ASSERT_EQ(::chown("theirs.lng", user, group), 0);
     ASSERT_EQ(::chmod("theirs.lng", 06755), 0);  // after the chown, which clears it
+    const ino_t inode = status_of("theirs.lng").st_ino;
     FileFaults faults;
     faults.fail_owner = c.fail_owner;
     faults.fail_group = c.fail_group;
     EXPECT_EQ(write_failing(dict, "theirs.lng", faults).count, 3) << c.name;
     EXPECT_EQ(dir.read("theirs.lng"), kNew) << c.name;
     const struct stat st = status_of("theirs.lng");
-    EXPECT_EQ(st.st_uid, c.uid) << c.name;
-    EXPECT_EQ(st.st_gid, c.gid) << c.name;
-    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(st.st_uid, user) << c.name;
+    EXPECT_EQ(st.st_gid, group) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, 06755u) << c.name;
+    EXPECT_EQ(st.st_ino == inode, c.in_place) << c.name;
+    EXPECT_EQ(dir.list(),
+              (std::vector<std::string>{"keep.lng", "link.lng", "sub", "theirs.lng"}))
+        << c.name;
   }
 }
 
@@ -211,6 +216,34 @@ TEST_F(LangFileFaultTest, FileWithOtherLinksIsWrittenInPlace) {
     EXPECT_EQ(w.count, 0) << fault.name;
   }
   EXPECT_EQ(status_of("keep.lng").st_ino, inode);
+  EXPECT_EQ(dir.list(),
+            (std::vector<std::string>{"keep.lng", "link.lng", "other.lng", "sub"}));
+}
+
+// A write in place that fails, at whatever step, leaves the file as it was:
+// room is set aside before the first byte, and the old bytes go back after.
+TEST_F(LangFileFaultTest, FailedWriteInPlacePutsTheOldFileBack) {
+  std::vector<Fault> steps = every_step();
+  FileFaults reserve, read_back;
+  reserve.fail_reserve = true;
+  read_back.fail_read = true;
+  steps.push_back({"reserve", reserve});
+  steps.push_back({"read back", read_back});
+  ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
+  const ino_t inode = status_of("keep.lng").st_ino;
+  for (const std::string& old : {kOld, kOld + kOld + kOld + kOld}) {
+    dir.write("keep.lng", old);  // shorter, then longer than the new text
+    for (const Fault& fault : steps) {
+      if (fault.faults.fail_mode || fault.faults.fail_rename) continue;  // replacing only
+      FileReport w = write_failing(dict, "keep.lng", fault.faults);
+      EXPECT_FALSE(w.ok) << fault.name;
+      EXPECT_EQ(w.count, 0) << fault.name;
+      EXPECT_NE(w.error, 0) << fault.name;
+      EXPECT_EQ(dir.read("keep.lng"), old) << fault.name << " " << old.size();
+      EXPECT_EQ(status_of("keep.lng").st_ino, inode) << fault.name;
+      EXPECT_EQ(mode_of("keep.lng"), 0640u) << fault.name;
+    }
+  }
   EXPECT_EQ(dir.list(),
             (std::vector<std::string>{"keep.lng", "link.lng", "other.lng", "sub"}));
 }
@@ -272,22 +305,68 @@ TEST_F(LangFileFaultTest, UnwritableDirectoryOrFile) {
   EXPECT_EQ(left, (std::vector<std::string>{"locked/own.lng", "open/theirs.lng"}));
 }
 
+// A user without privileges writing a set-user-ID or set-group-ID file of
+// their own keeps its bits, replaced or written in place, though each write
+// of theirs clears them.
+TEST_F(LangFileFaultTest, OwnSetIdFileKeepsItsBits) {
+  const bool root = ::geteuid() == 0;
+  const uid_t uid = root ? 65534 : ::geteuid();
+  const gid_t gid = root ? 65534 : ::getegid();
+  ASSERT_EQ(::chown(".", uid, gid), 0);
+  for (const char* name : {"single.lng", "linked.lng"}) {
+    dir.write(name, kOld);
+    ASSERT_EQ(::chown(name, uid, gid), 0);
+    ASSERT_EQ(::chmod(name, 06750), 0);
+  }
+  ASSERT_EQ(::link("linked.lng", "other.lng"), 0);
+  const int status = as_unprivileged([&] {
+    return (write_plainly(dict, "single.lng").count == 3 ? 0 : 1) |
+           (write_plainly(dict, "linked.lng").count == 3 ? 0 : 2);
+  });
+  if (status == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(status, 0);
+  for (const char* name : {"single.lng", "linked.lng"}) {
+    EXPECT_EQ(dir.read(name), kNew) << name;
+    EXPECT_EQ(mode_of(name), 06750u) << name;
+    EXPECT_EQ(status_of(name).st_uid, uid) << name;
+  }
+}
+
+/// Writes `dict` to `name` in a child process that gets the signal `signo`
+/// 17 bytes into the write; returns how the child ended (see `wait_for`).
+int write_signalled(const Dictionary& dict, const char* name, int signo) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    FileFaults faults;
+    faults.signal = signo;
+    faults.signal_after_bytes = 17;
+    write_failing(dict, name, faults);
+    ::_exit(0);
+  }
+  return wait_for(pid);
+}
+
 TEST_F(LangFileFaultTest, SignalDuringAWriteRemovesTheTemporaryAndEndsTheProcess) {
   const std::vector<std::string> before = state();
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-        FileFaults faults;
-        faults.signal = signo;
-        faults.signal_after_bytes = 17;
-        write_failing(dict, target, faults);
-        ::_exit(0);
-      }
-      EXPECT_EQ(wait_for(pid), 128 + signo) << signo << " " << target;
+      EXPECT_EQ(write_signalled(dict, target, signo), 128 + signo)
+          << signo << " " << target;
       EXPECT_EQ(state(), before) << signo << " " << target;
     }
+  }
+}
+
+// A signal that comes during a write in place waits for its end: the file
+// is then wholly new, and the process ends as the signal would have ended it.
+TEST_F(LangFileFaultTest, SignalDuringAWriteInPlaceComesAfterIt) {
+  ASSERT_EQ(::link("keep.lng", "other.lng"), 0);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    dir.write("keep.lng", kOld + kOld + kOld + kOld);
+    EXPECT_EQ(write_signalled(dict, "keep.lng", signo), 128 + signo) << signo;
+    EXPECT_EQ(dir.read("other.lng"), kNew) << signo;
+    EXPECT_EQ(status_of("keep.lng").st_nlink, 2u) << signo;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "core/langfile.h"
 #include "interactive/panel.h"
 #include "memory_dir.h"
+#include "platform/fault_file_system.h"
 
 namespace kez {
 namespace {
@@ -72,24 +75,27 @@ const std::string kInsensitiveNow = " [not case sensitive now ] \n";
 struct Outcome {
   std::string out;
   int status = -1;
+  std::string err = {};
 };
 
 /// Runs a whole session over `in`, with the default dictionary loaded from
 /// `dir`'s "kez.lng" and the scratch file in `dir`.
-Outcome play(test::MemoryDir& dir, std::streambuf& in) {
+/// Files are read and written on `files` when given, else on `dir`'s.
+Outcome play(test::MemoryDir& dir, std::streambuf& in, FileSystem* files = nullptr) {
   std::istream input(&in);
-  std::ostringstream out;
+  std::ostringstream out, err;
   Dictionary dict;
   const FileReport loaded = load_language_file(dir.fs, dict, dir.file("kez.lng"));
-  InteractiveSession session{dir.fs};
+  InteractiveSession session{files ? *files : dir.fs};
   session.scratch_file = dir.file("temp.lng");
+  session.errors = &err;
   int status = interactive(session, dict, loaded, input, out);
-  return {out.str(), status};
+  return {out.str(), status, err.str()};
 }
 
-Outcome play(test::MemoryDir& dir, const std::string& text) {
+Outcome play(test::MemoryDir& dir, const std::string& text, FileSystem* files = nullptr) {
   std::stringbuf in(text);
-  return play(dir, in);
+  return play(dir, in, files);
 }
 
 /// One session: its input, everything it prints after the introduction, and
@@ -100,6 +106,8 @@ struct Script {
   std::string body;
   std::map<std::string, std::string> files = {};
   int status = 0;
+  /// What it prints on standard error: the reasons of failed writes.
+  std::string err = {};
 };
 
 /// A directory with the default dictionary, "other.lng" and "adir".
@@ -114,6 +122,7 @@ void prepare(test::MemoryDir& dir) {
 void check_in(test::MemoryDir& dir, const Script& s) {
   Outcome run = play(dir, s.input);
   EXPECT_EQ(run.out, intro(2) + s.body) << s.name;
+  EXPECT_EQ(run.err, s.err) << s.name;
   EXPECT_EQ(run.status, s.status) << s.name;
   EXPECT_EQ(dir.read("kez.lng"), kLng) << s.name;
   for (const auto& [name, content] : s.files) {
@@ -194,19 +203,21 @@ TEST(PromptTest, LoadAndWriteTakeTheRestOfTheLineAsTheName) {
   test::MemoryDir dir;
   prepare(dir);
   const std::string d = dir.path() + "/";
-  check_in(dir, {"load and write",
-                 ">" + d + "out.lng\n<" + d + "other.lng\nmoon hello\n>\nmoon\n>" + d +
-                     "adir\n< " + d + "other.lng\nmoon\n<" + d +
-                     "out.lng\nhello\n<\nhello\n*lcars\n",
-                 replies({writing(d + "out.lng", 2), reading(d + "other.lng", 1),
-                          plain("lun [hello] "), writing("", 0), plain("lun "),
-                          writing(d + "adir", 0), reading(" " + d + "other.lng", 0),
-                          plain("[moon] "), reading(d + "out.lng", 2), plain("neke "),
-                          reading("", 0), plain("[hello] "),
-                          panel_text("", "", "", Mode::automatic, Case::respect)}) +
-                     at_end(),
-                 {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
-                 1});  // two writes failed
+  check_in(
+      dir,
+      {"load and write",
+       ">" + d + "out.lng\n<" + d + "other.lng\nmoon hello\n>\nmoon\n>" + d + "adir\n< " +
+           d + "other.lng\nmoon\n<" + d + "out.lng\nhello\n<\nhello\n*lcars\n",
+       replies({writing(d + "out.lng", 2), reading(d + "other.lng", 1),
+                plain("lun [hello] "), writing("", 0), plain("lun "),
+                writing(d + "adir", 0), reading(" " + d + "other.lng", 0),
+                plain("[moon] "), reading(d + "out.lng", 2), plain("neke "),
+                reading("", 0), plain("[hello] "),
+                panel_text("", "", "", Mode::automatic, Case::respect)}) +
+           at_end(),
+       {{"out.lng", kLng}, {"other.lng", "\"moon\", \"lun\"\n"}},
+       1,  // two writes failed, each with its reason
+       "kez: : No such file or directory\nkez: " + d + "adir: Is a directory\n"});
   test::MemoryDir other;
   prepare(other);
   const std::string o = other.path() + "/";
@@ -337,6 +348,29 @@ TEST(PromptTest, UnwritableScratchFileIsReportedAfterTheAddition) {
                          at_end());
   EXPECT_TRUE(dir.is_directory("temp.lng"));
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kez: " + dir.file("temp.lng") + ": Is a directory\n");
+}
+
+// Without the claim on its directory the scratch file is not written, and
+// the lock's failure is the reason.
+TEST(PromptTest, ScratchFileIsNotWrittenWithoutAClaim) {
+  for (int error : {ENOLCK, EACCES}) {
+    test::MemoryDir dir;
+    dir.write("kez.lng", kLng);
+    FileFaults faults;
+    faults.lock_error = error;
+    FaultFileSystem files(dir.fs, faults);
+    Outcome run = play(dir, "+sun tor\n", &files);
+    EXPECT_EQ(run.out, intro(2) +
+                           replies({added("sun/tor", 3) + "\twarning - " +
+                                    dir.file("temp.lng") + " not written\n\n"}) +
+                           at_end())
+        << error;
+    EXPECT_EQ(run.err,
+              "kez: " + dir.file("temp.lng") + ": " + std::strerror(error) + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(dir.exists("temp.lng")) << error;
+  }
 }
 
 TEST(PromptTest, LoadThatFillsTheTableSaysTheRestWasNotRead) {

@@ -15,29 +15,26 @@ TEST(ScratchLockTest, OneHolderPerDirectoryUntilItGoes) {
   test::InScratchDir dir;
   auto first = std::make_unique<ScratchLock>(posix_file_system());
   ScratchLock second(posix_file_system());
-  EXPECT_TRUE(first->acquire());
-  EXPECT_TRUE(first->acquire()) << "held already";
-  EXPECT_FALSE(second.acquire());
-  EXPECT_FALSE(second.acquire()) << "asked again, still held by the first";
+  EXPECT_TRUE(first->acquire().ok());
+  EXPECT_TRUE(first->acquire().ok()) << "held already";
+  EXPECT_EQ(second.acquire().code(), EWOULDBLOCK);
+  EXPECT_EQ(second.acquire().code(), EWOULDBLOCK)
+      << "asked again, still held by the first";
   first.reset();
-  EXPECT_TRUE(second.acquire());
+  EXPECT_TRUE(second.acquire().ok());
   EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "nothing left behind";
 }
 
-TEST(ScratchLockTest, OnlyALockHeldElsewhereRefusesTheClaim) {
+// A lock that cannot be taken is no claim, whatever kept it from being taken.
+TEST(ScratchLockTest, EveryFailedLockRefusesTheClaim) {
   test::InScratchDir dir;
-  struct Case {
-    int error;
-    bool claimed;
-  };
-  for (const Case& c :
-       {Case{EWOULDBLOCK, false}, Case{ENOLCK, true}, Case{EACCES, true}}) {
+  for (int error : {EWOULDBLOCK, ENOLCK, EACCES}) {
     FileFaults faults;
-    faults.lock_error = c.error;
+    faults.lock_error = error;
     FaultFileSystem fs(posix_file_system(), faults);
     ScratchLock lock(fs);
-    EXPECT_EQ(lock.acquire(), c.claimed) << c.error;
-    EXPECT_EQ(lock.acquire(), c.claimed) << "asked again " << c.error;
+    EXPECT_EQ(lock.acquire().code(), error);
+    EXPECT_EQ(lock.acquire().code(), error) << "asked again " << error;
   }
 }
 

@@ -134,6 +134,7 @@ FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view
 FileReport write_language_file(FileSystem& fs, const Dictionary& dict,
                                std::string_view name) {
   if (!nameable(name)) return {.error = EINVAL};
+  if (name.empty()) return {.error = ENOENT};
   try {
     const Status written = replace_file(fs, language_path(name), [&](FileSink& sink) {
       for (const Pair& pair : dict.pairs()) {

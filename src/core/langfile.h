@@ -61,14 +61,17 @@ FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view
 /// Writes every pair of the table, in order, to the language file that
 /// `name` names (see `language_path`) on `fs`, as `replace_file` writes a
 /// file: an existing file is replaced keeping its owner, group and
-/// permission bits as far as they can be kept, or written in place when it
-/// has other hard links or its directory takes no new file, and not written
-/// at all when it may not be written; a failure leaves a replaced file as it
-/// was, and a SIGINT, SIGTERM or SIGHUP during a replacement removes the
-/// temporary file before it ends the process. The pairs go out one by one
-/// through a buffer of bounded size, so the write costs little memory beyond
-/// the table. Returns the number of pairs written, or 0 (not ok) when any
-/// step failed, memory ran out, or the name holds a NUL byte.
+/// permission bits, or written in place where a replacement would lose
+/// them, where it has other hard links or where its directory takes no new
+/// file or refuses the rename, and not written at all when it may not be
+/// written or when a directory that anyone may add names to holds it, or a
+/// link to it, for another user; a failure leaves the file as it was, and
+/// a SIGINT, SIGTERM or SIGHUP during the write leaves the old file or the
+/// new one, whole, before it ends the process. The pairs go out one by one
+/// through a buffer of bounded size, so a replacement costs little memory
+/// beyond the table (a write in place holds the old file as well). Returns
+/// the number of pairs written, or 0 (not ok, `error` the reason) when any
+/// step failed, memory ran out, or the name is empty or holds a NUL byte.
 FileReport write_language_file(FileSystem& fs, const Dictionary& dict,
                                std::string_view name);
 

@@ -23,11 +23,13 @@ class ScratchLock {
   ScratchLock& operator=(const ScratchLock&) = delete;
 
   /// Claims the scratch file of `directory` unless it is claimed already.
-  /// Returns true when this object holds the claim, and false when another
-  /// running session does. A directory that cannot be locked at all (it
-  /// cannot be opened, or its file system has no locks) is no other
-  /// session's: true. An object claims one directory: the first it is given.
-  bool acquire(const std::string& directory = ".");
+  /// Done when this object holds the claim; EWOULDBLOCK when another running
+  /// session does; and any other failure of the lock (a directory the user
+  /// may not read, as one of mode 333; a file system without locks) as it
+  /// came: no claim is then held, and the scratch file is not to be written,
+  /// since another session could not be kept from writing it too. An object
+  /// claims one directory: the first it is given.
+  Status acquire(const std::string& directory = ".");
 
  private:
   FileSystem& fs_;

@@ -1,6 +1,8 @@
 #include "interactive/prompt.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -44,6 +46,13 @@ std::string directory_of(std::string_view name) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+/// Notes "kez: NAME: reason" for the failed write of `name` with the error
+/// number `error`, to follow the reply.
+void note_reason(InteractiveSession& s, std::string_view name, int error) {
+  s.reasons.append("kez: ").append(name).append(": ");
+  s.reasons.append(std::strerror(error)).append("\n");
+}
+
 std::string help(InteractiveSession&, Dictionary&, std::string_view) {
   return std::string(usage_text());
 }
@@ -64,10 +73,15 @@ std::string add_pair(InteractiveSession& s, Dictionary& dict, std::string_view l
                       Severity::kOops,
                       "dictionary is full (" + std::to_string(dict.size()) + " words)"));
   }
-  // Another running session in the scratch file's directory keeps that file.
-  const bool saved = s.scratch_lock.acquire(directory_of(s.scratch_file)) &&
-                     write_language_file(s.files, dict, s.scratch_file).ok;
+  // Another running session in the scratch file's directory keeps that
+  // file, and without the claim it is not written at all.
+  const Status claimed = s.scratch_lock.acquire(directory_of(s.scratch_file));
+  int error = claimed.code();
+  if (claimed.ok()) error = write_language_file(s.files, dict, s.scratch_file).error;
+  const bool saved = error == 0;
   if (!saved) s.failed = true;
+  // Another session's claim is no failure of the system, and has no reason.
+  if (!saved && error != EWOULDBLOCK) note_reason(s, s.scratch_file, error);
   std::string text = "\nadded ";
   text.append(words[0]).append("/").append(words[1]);
   text.append(" - dictionary now has ").append(std::to_string(dict.size()));
@@ -136,7 +150,10 @@ std::string load(InteractiveSession& s, Dictionary& dict, std::string_view line)
 std::string write(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   std::string_view name = line.substr(1);
   const FileReport written = write_language_file(s.files, dict, name);
-  if (!written.ok) s.failed = true;
+  if (!written.ok) {
+    s.failed = true;
+    note_reason(s, name, written.error);
+  }
   return file_report("Writing", name, written.count, "written");
 }
 
@@ -229,6 +246,11 @@ int interactive(InteractiveSession& session, Dictionary& dict,
         out << dropped;
       } else {
         out << respond(session, dict, line);
+      }
+      if (!session.reasons.empty()) {
+        out.flush();
+        *session.errors << session.reasons << std::flush;
+        session.reasons.clear();
       }
     } catch (const std::bad_alloc&) {
       session.failed = true;

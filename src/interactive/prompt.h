@@ -1,6 +1,7 @@
 // Interactive mode: the "? " prompt loop, its session and its command table.
 #pragma once
 
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -44,6 +45,11 @@ struct InteractiveSession {
   /// The claim on the scratch file's directory, taken at the first addition
   /// and held while the session lives.
   ScratchLock scratch_lock{files};
+  /// Where the system's reason for a failed write of a language file goes,
+  /// as "kez: NAME: reason", once the reply that reports the failure is out.
+  std::ostream* errors = &std::cerr;
+  /// The reasons a command has found, to be printed after its reply.
+  std::string reasons;
 };
 
 /// One command of the prompt: the entry the loop dispatches by and Tab
@@ -85,9 +91,10 @@ std::span<const PromptCommand> prompt_commands();
 /// so does a failed write to `out`: once `out` has failed, nothing more is
 /// read. A line too long to hold in memory, or to answer, gets
 /// "\twarning - line too long, dropped\n\n" and the prompt returns.
-/// Everything is printed on `out`, which is flushed before every read.
-/// Returns the exit status: 1 when a read or a command failed, a line was
-/// dropped or memory ran out, else 0. All the references are used during
+/// Everything is printed on `out`, which is flushed before every read, but
+/// the reasons of failed writes, which follow their replies on the session's
+/// `errors`. Returns the exit status: 1 when a read or a command failed, a
+/// line was dropped or memory ran out, else 0. All the references are used during
 /// the call only; `session` keeps the state the session ended with.
 int interactive(InteractiveSession& session, Dictionary& dict,
                 const FileReport& default_load, std::istream& in, std::ostream& out);

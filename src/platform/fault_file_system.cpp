@@ -26,13 +26,25 @@ class FaultyFile : public Handle {
           n_try = std::min(n_try, faults_.signal_after_bytes - written_);
         }
       }
-      if (written_ >= faults_.fail_after_bytes) return Status::error(ENOSPC);
-      n_try = std::min(n_try, faults_.fail_after_bytes - written_);
+      if (!failed_) {
+        if (written_ >= faults_.fail_after_bytes) {
+          failed_ = true;
+          return Status::error(ENOSPC);
+        }
+        n_try = std::min(n_try, faults_.fail_after_bytes - written_);
+      }
       if (Status s = base_->write(data.substr(0, n_try)); !s.ok()) return s;
       data.remove_prefix(n_try);
       written_ += n_try;
     }
     return {};
+  }
+  Status seek(std::uint64_t offset) override { return base_->seek(offset); }
+  Status read_all(std::string& bytes) override {
+    return faults_.fail_read ? Status::error(EIO) : base_->read_all(bytes);
+  }
+  Status reserve(std::uint64_t size) override {
+    return faults_.fail_reserve ? Status::error(ENOSPC) : base_->reserve(size);
   }
   Status sync() override {
     return faults_.fail_sync ? Status::error(EIO) : base_->sync();
@@ -61,6 +73,7 @@ class FaultyFile : public Handle {
  private:
   std::size_t written_ = 0;
   bool signalled_ = false;
+  bool failed_ = false;
 };
 
 /// A temporary file of the base file system with the faults of its steps,
@@ -92,6 +105,15 @@ Status FaultFileSystem::open_write(const std::string& path,
   return {};
 }
 
+Status FaultFileSystem::open_update(const std::string& path,
+                                    std::unique_ptr<WriteFile>& file) {
+  if (faults_.fail_create) return Status::error(ENOSPC);
+  std::unique_ptr<WriteFile> base;
+  if (Status s = base_.open_update(path, base); !s.ok()) return s;
+  file = std::make_unique<FaultyFile<WriteFile>>(std::move(base), faults_);
+  return {};
+}
+
 Status FaultFileSystem::create_temp(const std::string& dir,
                                     std::unique_ptr<TempFile>& file) {
   if (faults_.fail_create) return Status::error(ENOSPC);
@@ -109,8 +131,20 @@ Status FaultFileSystem::real_path(const std::string& path, std::string& real) {
   return base_.real_path(path, real);
 }
 
+Status FaultFileSystem::read_link(const std::string& path, std::string& target) {
+  return base_.read_link(path, target);
+}
+
 std::uint32_t FaultFileSystem::creation_mode() {
   return base_.creation_mode();
+}
+
+std::uint32_t FaultFileSystem::user() {
+  return base_.user();
+}
+
+std::unique_ptr<SignalHold> FaultFileSystem::hold_signals() {
+  return base_.hold_signals();
 }
 
 Status FaultFileSystem::lock(const std::string& dir,

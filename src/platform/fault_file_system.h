@@ -14,16 +14,19 @@ namespace kez {
 
 /// The steps a `FaultFileSystem` fails. The default fails nothing.
 struct FileFaults {
-  /// Any write fails (ENOSPC) once this many bytes of a file have been
-  /// written; the bytes before the limit are written.
+  /// The write that goes past this many bytes of a file fails (ENOSPC); the
+  /// bytes before the limit are written. Only that one write fails: later
+  /// ones (putting the old bytes back, say) go through.
   std::size_t fail_after_bytes = static_cast<std::size_t>(-1);
-  bool fail_create = false;  ///< opening for writing, or a temporary file (ENOSPC)
-  bool fail_owner = false;   ///< `WriteFile::set_owner` (EPERM)
-  bool fail_group = false;   ///< `WriteFile::set_group` (EPERM)
-  bool fail_mode = false;    ///< `WriteFile::set_mode` (EPERM)
-  bool fail_sync = false;    ///< `WriteFile::sync` (EIO)
-  bool fail_close = false;   ///< `WriteFile::close`, after closing the file (EIO)
-  bool fail_rename = false;  ///< `TempFile::commit`, which removes the file (EXDEV)
+  bool fail_reserve = false;  ///< `WriteFile::reserve` (ENOSPC)
+  bool fail_read = false;     ///< `WriteFile::read_all` (EIO)
+  bool fail_create = false;   ///< opening for writing, or a temporary file (ENOSPC)
+  bool fail_owner = false;    ///< `WriteFile::set_owner` (EPERM)
+  bool fail_group = false;    ///< `WriteFile::set_group` (EPERM)
+  bool fail_mode = false;     ///< `WriteFile::set_mode` (EPERM)
+  bool fail_sync = false;     ///< `WriteFile::sync` (EIO)
+  bool fail_close = false;    ///< `WriteFile::close`, after closing the file (EIO)
+  bool fail_rename = false;   ///< `TempFile::commit`, which removes the file (EXDEV)
   /// When not 0, `lock` fails with this error number (EWOULDBLOCK: another
   /// holder has the lock; ENOLCK: the directory takes no locks).
   int lock_error = 0;
@@ -47,6 +50,8 @@ class FaultFileSystem final : public FileSystem {
   /// Fails when `fail_create`; the file's writing steps fail as `FileFaults` says.
   Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
                     Create create = Create::if_missing) override;
+  /// Fails when `fail_create`; the file's writing steps fail as `FileFaults` says.
+  Status open_update(const std::string& path, std::unique_ptr<WriteFile>& file) override;
   /// Fails when `fail_create`; the file's steps, its rename included, fail
   /// as `FileFaults` says.
   Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override;
@@ -56,7 +61,13 @@ class FaultFileSystem final : public FileSystem {
   /// As the base file system's.
   Status real_path(const std::string& path, std::string& real) override;
   /// As the base file system's.
+  Status read_link(const std::string& path, std::string& target) override;
+  /// As the base file system's.
   std::uint32_t creation_mode() override;
+  /// As the base file system's.
+  std::uint32_t user() override;
+  /// As the base file system's.
+  std::unique_ptr<SignalHold> hold_signals() override;
   /// Fails with `lock_error` when that is set; else as the base file system's.
   Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
 

@@ -97,6 +97,19 @@ class WriteFile {
   /// Writes all of `data` where the last write ended, going on after short
   /// writes and interrupted ones.
   virtual Status write(std::string_view data) = 0;
+  /// Makes the next write go to the byte at `offset` from the start.
+  virtual Status seek(std::uint64_t offset) = 0;
+  /// Reads the whole regular file, from its start, into `bytes`; the place
+  /// of the next write stays. Fails (EBADF) for a file not opened by
+  /// `FileSystem::open_update`.
+  virtual Status read_all(std::string& bytes) = 0;
+  /// Has the disk set aside room for the first `size` bytes of the regular
+  /// file, so that writes within them cannot fail for want of space: a file
+  /// shorter than that is lengthened with zero bytes; its bytes stay. Where
+  /// the file system sets nothing aside (EOPNOTSUPP), the zero bytes are
+  /// written out instead, which takes up the room as well. A failure (ENOSPC,
+  /// EFBIG) can leave the file lengthened; its old bytes stay.
+  virtual Status reserve(std::uint64_t size) = 0;
   /// Waits until what was written is on the disk.
   virtual Status sync() = 0;
   /// Cuts a regular file to its first `size` bytes.
@@ -121,7 +134,8 @@ class WriteFile {
 /// of `posix_file_system()` exists, SIGINT, SIGTERM and SIGHUP (those the
 /// process does not ignore) remove it and then end the process as the
 /// signal would have; each signal's previous handling comes back when the
-/// object goes.
+/// object goes. SIGXFSZ is ignored meanwhile, so that a write past the
+/// file-size limit fails (EFBIG) and leaves no temporary file behind.
 class TempFile : public WriteFile {
  public:
   /// Renames the closed file over `target`, in one step: whoever opens
@@ -136,6 +150,15 @@ class TempFile : public WriteFile {
 class DirectoryLock {
  public:
   virtual ~DirectoryLock() = default;
+};
+
+/// SIGINT, SIGTERM and SIGHUP held back for as long as the object lives, and
+/// SIGXFSZ ignored (a write past the file-size limit then fails with EFBIG
+/// instead of ending the process). When it goes, a held signal does what it
+/// would have done on arrival: most often, it ends the process.
+class SignalHold {
+ public:
+  virtual ~SignalHold() = default;
 };
 
 /// Whether a name that is a symbolic link stands for the link itself or for
@@ -162,6 +185,13 @@ class FileSystem {
   virtual Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
                             Create create = Create::if_missing) = 0;
 
+  /// Opens the existing file `path` for reading and writing, without
+  /// truncating it, into `file`: one that `WriteFile::read_all` can read
+  /// back. A symbolic link as the last part of the name is not followed
+  /// (ELOOP).
+  virtual Status open_update(const std::string& path,
+                             std::unique_ptr<WriteFile>& file) = 0;
+
   /// Creates an empty temporary file in the directory `dir` (empty for the
   /// current one, else ending in "/"), readable and writable by its owner
   /// only, into `file`.
@@ -177,12 +207,24 @@ class FileSystem {
   /// and every "." and ".." taken away, from the root, in `real`.
   virtual Status real_path(const std::string& path, std::string& real) = 0;
 
+  /// What the symbolic link `path` holds: the name it stands for, as it was
+  /// made. Fails (EINVAL) for a file that is no symbolic link.
+  virtual Status read_link(const std::string& path, std::string& target) = 0;
+
   /// The permission bits a file created now gets (0666 less the umask).
   virtual std::uint32_t creation_mode() = 0;
 
+  /// The user id that the process's file accesses are checked as.
+  virtual std::uint32_t user() = 0;
+
+  /// Holds the signals back as `SignalHold` says, until the object goes.
+  virtual std::unique_ptr<SignalHold> hold_signals() = 0;
+
   /// Takes the advisory lock on the directory `dir`, without waiting, into
   /// `lock`. Fails with EWOULDBLOCK when another holder has it, and with
-  /// some other error when the directory cannot be locked at all.
+  /// some other error when the directory cannot be locked at all (EACCES
+  /// for one that the user may not read, ENOLCK where the file system has
+  /// no locks).
   virtual Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) = 0;
 };
 

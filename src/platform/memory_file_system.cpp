@@ -34,13 +34,28 @@ class MemoryFileSystem::Reader final : public ReadFile {
 
 class MemoryFileSystem::Writer : public WriteFile {
  public:
-  explicit Writer(std::shared_ptr<Node> node) : node_(std::move(node)) {}
+  /// Writes `node`; `read_all` reads it when `readable`.
+  explicit Writer(std::shared_ptr<Node> node, bool readable = false)
+      : node_(std::move(node)), readable_(readable) {}
 
   Status write(std::string_view data) override {
     std::string& bytes = node_->bytes;
     if (bytes.size() < pos_ + data.size()) bytes.resize(pos_ + data.size());
     bytes.replace(pos_, data.size(), data);
     pos_ += data.size();
+    return {};
+  }
+  Status seek(std::uint64_t offset) override {
+    pos_ = static_cast<std::size_t>(offset);
+    return {};
+  }
+  Status read_all(std::string& bytes) override {
+    if (!readable_) return Status::error(EBADF);
+    bytes = node_->bytes;
+    return {};
+  }
+  Status reserve(std::uint64_t size) override {
+    if (node_->bytes.size() < size) node_->bytes.resize(static_cast<std::size_t>(size));
     return {};
   }
   Status sync() override { return {}; }
@@ -71,6 +86,7 @@ class MemoryFileSystem::Writer : public WriteFile {
  protected:
   std::shared_ptr<Node> node_;
   std::size_t pos_ = 0;
+  bool readable_;
 };
 
 class MemoryFileSystem::Temp final : public TempFile {
@@ -84,6 +100,9 @@ class MemoryFileSystem::Temp final : public TempFile {
   Temp& operator=(const Temp&) = delete;
 
   Status write(std::string_view data) override { return file_.write(data); }
+  Status seek(std::uint64_t offset) override { return file_.seek(offset); }
+  Status read_all(std::string& bytes) override { return file_.read_all(bytes); }
+  Status reserve(std::uint64_t size) override { return file_.reserve(size); }
   Status sync() override { return file_.sync(); }
   Status truncate(std::uint64_t size) override { return file_.truncate(size); }
   Status empty() override { return file_.empty(); }
@@ -129,7 +148,7 @@ class MemoryFileSystem::Lock final : public DirectoryLock {
 };
 
 MemoryFileSystem::MemoryFileSystem() {
-  directories_["/"] = next_inode_++;
+  directories_["/"].inode = next_inode_++;
 }
 
 MemoryFileSystem::~MemoryFileSystem() = default;
@@ -186,7 +205,16 @@ void MemoryFileSystem::make_directory(std::string_view path) {
   const std::string name = normal(path);
   if (name != "/") make_directory(parent_of(name));
   if (!directories_.contains(name) && !files_.contains(name))
-    directories_[name] = next_inode_++;
+    directories_[name].inode = next_inode_++;
+}
+
+void MemoryFileSystem::set_directory(std::string_view path, std::uint32_t mode,
+                                     std::uint32_t owner) {
+  make_directory(path);
+  const auto dir = directories_.find(normal(path));
+  if (dir == directories_.end()) return;
+  dir->second.mode = mode & 07777;
+  dir->second.owner = owner;
 }
 
 std::vector<std::string> MemoryFileSystem::files() const {
@@ -195,13 +223,20 @@ std::vector<std::string> MemoryFileSystem::files() const {
   return names;
 }
 
-Status MemoryFileSystem::open_read(const std::string& path,
-                                   std::unique_ptr<ReadFile>& file) {
+Status MemoryFileSystem::existing(const std::string& path, std::shared_ptr<Node>& node) {
   const std::string name = normal(path);
   if (directories_.contains(name)) return Status::error(EISDIR);
   const auto it = files_.find(name);
   if (it == files_.end()) return Status::error(ENOENT);
-  file = std::make_unique<Reader>(it->second);
+  node = it->second;
+  return {};
+}
+
+Status MemoryFileSystem::open_read(const std::string& path,
+                                   std::unique_ptr<ReadFile>& file) {
+  std::shared_ptr<Node> node;
+  if (Status s = existing(path, node); !s.ok()) return s;
+  file = std::make_unique<Reader>(std::move(node));
   return {};
 }
 
@@ -216,6 +251,14 @@ Status MemoryFileSystem::open_write(const std::string& path,
     it = files_.emplace(name, new_node(creation_mode_)).first;
   }
   file = std::make_unique<Writer>(it->second);
+  return {};
+}
+
+Status MemoryFileSystem::open_update(const std::string& path,
+                                     std::unique_ptr<WriteFile>& file) {
+  std::shared_ptr<Node> node;
+  if (Status s = existing(path, node); !s.ok()) return s;
+  file = std::make_unique<Writer>(std::move(node), true);
   return {};
 }
 
@@ -235,10 +278,11 @@ Status MemoryFileSystem::identify(const std::string& path, FileInfo& info, Links
   const std::string name = normal(path);
   if (const auto dir = directories_.find(name); dir != directories_.end()) {
     info = {};
-    info.id = {1, dir->second};
+    info.id = {1, dir->second.inode};
     info.type = FileType::directory;
     info.links = 1;
-    info.mode = 0755;
+    info.mode = dir->second.mode;
+    info.owner = dir->second.owner;
     return {};
   }
   const auto it = files_.find(name);
@@ -253,6 +297,17 @@ Status MemoryFileSystem::real_path(const std::string& path, std::string& real) {
     return Status::error(ENOENT);
   real = name;
   return {};
+}
+
+Status MemoryFileSystem::read_link(const std::string& path, std::string&) {
+  const std::string name = normal(path);
+  if (!directories_.contains(name) && !files_.contains(name))
+    return Status::error(ENOENT);
+  return Status::error(EINVAL);
+}
+
+std::unique_ptr<SignalHold> MemoryFileSystem::hold_signals() {
+  return std::make_unique<SignalHold>();
 }
 
 Status MemoryFileSystem::lock(const std::string& dir,

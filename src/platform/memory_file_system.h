@@ -22,7 +22,8 @@ namespace kez {
 /// root is the current directory). So "kez.lng", "./kez.lng" and "/kez.lng"
 /// are one file. The root directory always exists; others are made with
 /// `make_directory`. There are no symbolic links and no devices; a file has
-/// one name. Locks are held per directory, by one holder at a time.
+/// one name. Locks are held per directory, by one holder at a time. No
+/// signal is held back, and files are checked for no user's permissions.
 ///
 /// Not safe for use from more than one thread; the handles it gives must go
 /// before it.
@@ -45,6 +46,11 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<std::string> files() const;
   /// The permission bits that files created from now on get (0644 at first).
   void set_creation_mode(std::uint32_t mode) { creation_mode_ = mode; }
+  /// Gives the directory `path` (made when missing) the permission bits
+  /// `mode` (0755 at first) and the owner `owner` (0 at first).
+  void set_directory(std::string_view path, std::uint32_t mode, std::uint32_t owner);
+  /// The user id that `user` reports (0 at first).
+  void set_user(std::uint32_t user) { user_ = user; }
 
   // The calls of `FileSystem`, on the files in memory. Writes never fail
   // for want of room, and a temporary file ".kez-<number>" shows among the
@@ -55,6 +61,8 @@ class MemoryFileSystem final : public FileSystem {
   /// See `FileSystem::open_write`.
   Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
                     Create create = Create::if_missing) override;
+  /// See `FileSystem::open_update`.
+  Status open_update(const std::string& path, std::unique_ptr<WriteFile>& file) override;
   /// See `FileSystem::create_temp`; no signal watches it.
   Status create_temp(const std::string& dir, std::unique_ptr<TempFile>& file) override;
   /// See `FileSystem::identify`; with no links, `links` changes nothing.
@@ -62,8 +70,14 @@ class MemoryFileSystem final : public FileSystem {
                   Links links = Links::follow) override;
   /// See `FileSystem::real_path`: the name from the root.
   Status real_path(const std::string& path, std::string& real) override;
+  /// See `FileSystem::read_link`: there are no links (EINVAL).
+  Status read_link(const std::string& path, std::string& target) override;
   /// See `FileSystem::creation_mode` and `set_creation_mode`.
   std::uint32_t creation_mode() override { return creation_mode_; }
+  /// See `set_user`.
+  std::uint32_t user() override { return user_; }
+  /// A hold that holds nothing.
+  std::unique_ptr<SignalHold> hold_signals() override;
   /// See `FileSystem::lock`.
   Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
 
@@ -82,14 +96,25 @@ class MemoryFileSystem final : public FileSystem {
   static std::string normal(std::string_view path);
   /// The directory part of the normal name `name` ("/" for the root's files).
   static std::string parent_of(const std::string& name);
+  /// The existing file `path`, into `node`; fails for a directory (EISDIR)
+  /// and a missing file (ENOENT).
+  Status existing(const std::string& path, std::shared_ptr<Node>& node);
   /// A new file, not yet named, with the next inode number.
   std::shared_ptr<Node> new_node(std::uint32_t mode);
 
   std::map<std::string, std::shared_ptr<Node>> files_;
-  std::map<std::string, std::uint64_t> directories_;  ///< name and inode
+  /// What a directory is.
+  struct Directory {
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0755;
+    std::uint32_t owner = 0;
+  };
+
+  std::map<std::string, Directory> directories_;
   std::set<std::string> locked_;
   std::uint64_t next_inode_ = 1;
   std::uint32_t creation_mode_ = 0644;
+  std::uint32_t user_ = 0;
 };
 
 }  // namespace kez

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -117,6 +118,31 @@ class PosixWriteFile final : public WriteFile {
     }
     return {};
   }
+  Status seek(std::uint64_t offset) override {
+    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? Status::last_error()
+                                                                  : Status();
+  }
+  Status read_all(std::string& bytes) override {
+    bytes.clear();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::last_error();
+    bytes.reserve(static_cast<std::size_t>(st.st_size));  // room for it at once
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n =
+          ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Status::last_error();
+      if (n == 0) return {};
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  Status reserve(std::uint64_t size) override {
+    if (size == 0) return {};
+    const int got = ::posix_fallocate(fd_, 0, static_cast<off_t>(size));
+    if (got == 0) return {};
+    return got == EOPNOTSUPP ? fill_with_zeros(size) : Status::error(got);
+  }
   Status sync() override { return status_of(::fsync(fd_)); }
   Status truncate(std::uint64_t size) override {
     return status_of(::ftruncate(fd_, static_cast<off_t>(size)));
@@ -143,6 +169,24 @@ class PosixWriteFile final : public WriteFile {
   }
 
  private:
+  /// Lengthens the file to `size` bytes with zero bytes written out, where
+  /// the file system cannot set room aside without them.
+  Status fill_with_zeros(std::uint64_t size) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::last_error();
+    static constexpr char kZeros[1 << 16] = {};
+    for (auto end = static_cast<std::uint64_t>(st.st_size); end < size;) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - end, sizeof kZeros));
+      const ssize_t put = ::pwrite(fd_, kZeros, n, static_cast<off_t>(end));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return Status::last_error();
+      if (put == 0) return Status::error(EIO);
+      end += static_cast<std::uint64_t>(put);
+    }
+    return {};
+  }
+
   int fd_;
   bool owns_;
 };
@@ -186,6 +230,27 @@ class SignalsHeld {
 
  private:
   sigset_t previous_;
+};
+
+/// SIGXFSZ ignored for as long as it lives, so that a write past the
+/// file-size limit (ulimit -f) fails with EFBIG, which a write can answer,
+/// instead of ending the process part way.
+class OversizeWritesFail {
+ public:
+  OversizeWritesFail() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  }
+  ~OversizeWritesFail() {
+    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  OversizeWritesFail(const OversizeWritesFail&) = delete;
+  OversizeWritesFail& operator=(const OversizeWritesFail&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+  bool restore_ = false;
 };
 
 class PosixTempFile final : public TempFile {
@@ -232,6 +297,9 @@ class PosixTempFile final : public TempFile {
   Status status() const { return status_; }
 
   Status write(std::string_view data) override { return file_->write(data); }
+  Status seek(std::uint64_t offset) override { return file_->seek(offset); }
+  Status read_all(std::string& bytes) override { return file_->read_all(bytes); }
+  Status reserve(std::uint64_t size) override { return file_->reserve(size); }
   Status sync() override { return file_->sync(); }
   Status truncate(std::uint64_t size) override { return file_->truncate(size); }
   Status empty() override { return file_->empty(); }
@@ -281,6 +349,7 @@ class PosixTempFile final : public TempFile {
     }
   }
 
+  OversizeWritesFail oversize_;           ///< while the file exists
   std::unique_ptr<PosixWriteFile> file_;  ///< the open file, once created
   Status status_;
   bool armed_ = false;
@@ -299,6 +368,13 @@ class PosixDirectoryLock final : public DirectoryLock {
   int fd_;
 };
 
+/// The hold of `FileSystem::hold_signals`.
+class PosixSignalHold final : public SignalHold {
+ private:
+  SignalsHeld held_;  // let go last, after SIGXFSZ has its handling back
+  OversizeWritesFail oversize_;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
   Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {
@@ -312,6 +388,13 @@ class PosixFileSystem final : public FileSystem {
                     Create create) override {
     const int flags = O_WRONLY | O_CLOEXEC | (create == Create::if_missing ? O_CREAT : 0);
     const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return Status::last_error();
+    file = std::make_unique<PosixWriteFile>(fd);
+    return {};
+  }
+
+  Status open_update(const std::string& path, std::unique_ptr<WriteFile>& file) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return Status::last_error();
     file = std::make_unique<PosixWriteFile>(fd);
     return {};
@@ -339,6 +422,26 @@ class PosixFileSystem final : public FileSystem {
     if (!got) return Status::last_error();
     real = got.get();
     return {};
+  }
+
+  Status read_link(const std::string& path, std::string& target) override {
+    std::string buffer(256, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return Status::last_error();
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        buffer.resize(static_cast<std::size_t>(n));
+        target = std::move(buffer);
+        return {};
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  std::uint32_t user() override { return static_cast<std::uint32_t>(::geteuid()); }
+
+  std::unique_ptr<SignalHold> hold_signals() override {
+    return std::make_unique<PosixSignalHold>();
   }
 
   std::uint32_t creation_mode() override {
