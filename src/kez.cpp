@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     // On a terminal, lines are read with editing, history and completion;
     // from anything else, byte for byte by the plain reader.
     kez::InteractiveSession session;
+    session.errors = &err;
     std::unique_ptr<kez::LineSource> editor;
     if (::isatty(0) && ::isatty(1))
       editor = kez::terminal_line_source(dict, session.settings);
