@@ -316,9 +316,12 @@ class Run {
       std::size_t n =
           carried + reader.fill({c.in.get() + carried, chunk_size_ - carried});
       carried = 0;
-      c.last = reader.drained();
+      // Once handed on, the chunk is the worker's and the writer's (the
+      // writer empties it for its next use): what comes after needs this.
+      const bool last = reader.drained();
+      c.last = last;
       c.closing_break = reader.closing_break(last_line_);
-      std::size_t cut = c.last ? n : cut_point(c.in.get(), n);
+      std::size_t cut = last ? n : cut_point(c.in.get(), n);
       if (!in_serial && cut == 0) {
         // No separator at all: this word and what follows it up to the
         // next separator go through one engine, here.
@@ -328,14 +331,14 @@ class Run {
         cut = n;  // the word goes on
       } else if (in_serial) {
         in_serial = false;  // it ended in this chunk; so does this serial stretch
-        serial_stretch_end(c, seq, cut, serial_sink, serial);
         carried = hand_carry(c, cut, n);
-        if (c.last) return;
+        serial_stretch_end(c, seq, cut, serial_sink, serial);
+        if (last) return;
         continue;
       }
       if (in_serial) {
         serial_stretch_end(c, seq, cut, serial_sink, serial);
-        if (c.last) return;
+        if (last) return;
         continue;
       }
       c.size = cut;
@@ -346,7 +349,7 @@ class Run {
         queue_.push_back(seq);
       }
       work_cv_.notify_one();
-      if (c.last) return;
+      if (last) return;
     }
   }
 
