@@ -473,7 +473,7 @@ void translate_in_parallel(const Dictionary& dict, const TranslationTable& table
 }
 
 std::size_t every_core_threads() {
-  return std::min<std::size_t>(usable_cpu_count(), 32);
+  return std::min(usable_cpu_count(), kMostDefaultThreads);
 }
 
 }  // namespace kez

@@ -54,9 +54,13 @@ struct ParallelOptions {
   std::function<std::thread(std::function<void()>)> start_thread = {};
 };
 
+/// The most threads `every_core_threads` gives.
+inline constexpr std::size_t kMostDefaultThreads = 32;
+
 /// The threads a translation runs on when nothing else is asked: one for
-/// each CPU the process may run on, up to 32 (past a handful the one ordered
-/// writer sets the pace, and every thread holds a table and chunks).
+/// each CPU the process may run on (its affinity mask), up to
+/// `kMostDefaultThreads` (past a handful the one ordered writer sets the
+/// pace, and every thread holds an engine and chunks).
 std::size_t every_core_threads();
 
 /// Translates the whole text of `source` (up to its first Ctrl-Z) to `out`
