@@ -391,14 +391,16 @@ TEST_F(KezcatE2eTest, FewerThreadsWhenMemoryIsShort) {
   EXPECT_EQ(many.err, "");
   EXPECT_EQ(many.status, 0);
 
-  // The smallest limit, in steps of 256 KiB, under which the program and its
-  // dictionary load.
+  // The smallest limit, in steps of 256 KiB, under which the program starts
+  // (below it not even its first allocation, or the exception for its
+  // failure, can be had) and its dictionary loads.
   bool reported = false;
   for (std::size_t limit = 2u << 20; limit < (64u << 20) && !reported;
        limit += 256u << 10) {
-    const Result r = run_kezcat(dir.path(), {"-j", "1024", "in", "small"}, {}, "",
-                                RunOptions{.memory_limit = limit});
-    if (r.status == 127) continue;  // the program could not be loaded
+    const RunOptions limited_to{.memory_limit = limit};
+    if (run_kezcat(dir.path(), {"--version"}, {}, "", limited_to).status != 0) continue;
+    const Result r =
+        run_kezcat(dir.path(), {"-j", "1024", "in", "small"}, {}, "", limited_to);
     if (r.status == 2 && r.err == "kezcat: kez.lng: Cannot allocate memory\n") continue;
     SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
     EXPECT_EQ(r.err, "kezcat: Cannot allocate memory\nkezcat: Cannot allocate memory\n");
