@@ -340,8 +340,9 @@ class Run {
       std::size_t n =
           carried + reader.fill({c.in.get() + carried, chunk_size_ - carried});
       carried = 0;
-      // Once handed on, the chunk is the worker's and the writer's (the
-      // writer empties it for its next use): what comes after needs this.
+      // Once handed on below, the chunk is the worker's and the writer's
+      // (the writer empties it for its next use): whether it ends the text
+      // is kept here as well.
       const bool last = reader.drained();
       c.last = last;
       c.closing_break = reader.closing_break(last_line_);
