@@ -123,13 +123,13 @@ class LiveSession {
   std::string intro_;
 };
 
-/// True in a build under AddressSanitizer, whose shadow memory makes limits
-/// on the address space meaningless.
-constexpr bool kUnderAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
+/// True in a build under AddressSanitizer or ThreadSanitizer, whose shadow
+/// memory makes limits on the address space meaningless.
+constexpr bool kUnderSanitizer =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     true;
 #else
     false;
@@ -137,5 +137,9 @@ constexpr bool kUnderAddressSanitizer =
 #else
     false;
 #endif
+
+/// Why a test under a memory limit is skipped when `kUnderSanitizer`.
+inline constexpr const char* kNoLimitUnderSanitizer =
+    "address-space limits mean nothing under a sanitizer's shadow memory";
 
 }  // namespace kez::test

@@ -192,7 +192,7 @@ TEST_F(FaultsE2eTest, FileSizeLimitFailsAWriteAndKeepsTheOldFile) {
 }
 
 TEST_F(FaultsE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
   // 300 MB of NUL bytes (a sparse file), then two ordinary lines.
   const std::size_t huge = 300u << 20;
   const std::string tail = "\nhello\n=\n";

@@ -424,5 +424,43 @@ TEST_F(KezcatE2eTest, LineByLineAnswersEachLineAtOnce) {
   EXPECT_EQ(end.status, 0);
 }
 
+// Under a limit on its address space too small for the chunks, engines and
+// stacks of 1024 threads, -j 1024 translates on fewer, with the output of
+// -j 1. Under one too small for even one thread's buffers, but not for the
+// dictionary, it says so, naming no input, and goes on with the next.
+TEST_F(KezcatE2eTest, FewerThreadsWhenMemoryIsShort) {
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += i % 7 ? "hello friend sun " : "moon\n";
+  dir.write("in", text);  // 3.3 MB
+  dir.write("small", "hello\n");
+  const RunOptions limited{.memory_limit = 200u << 20};
+  const Result one = run_kezcat(dir.path(), {"-j", "1", "in"}, {}, "", limited);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const Result many = run_kezcat(dir.path(), {"-j", "1024", "in"}, {}, "", limited);
+  EXPECT_TRUE(many.out == one.out) << many.out.size() << " bytes, not " << one.out.size();
+  EXPECT_EQ(many.err, "");
+  EXPECT_EQ(many.status, 0);
+
+  // The smallest limit, in steps of 256 KiB, under which the program starts
+  // (below it not even its first allocation, or the exception for its
+  // failure, can be had) and its dictionary loads.
+  bool reported = false;
+  for (std::size_t limit = 2u << 20; limit < (64u << 20) && !reported;
+       limit += 256u << 10) {
+    const RunOptions limited_to{.memory_limit = limit};
+    if (run_kezcat(dir.path(), {"--version"}, {}, "", limited_to).status != 0) continue;
+    const Result r =
+        run_kezcat(dir.path(), {"-j", "1024", "in", "small"}, {}, "", limited_to);
+    if (r.status == 2 && r.err == "kezcat: kez.lng: Cannot allocate memory\n") continue;
+    SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
+    EXPECT_EQ(r.err, "kezcat: Cannot allocate memory\nkezcat: Cannot allocate memory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    reported = true;
+  }
+  EXPECT_TRUE(reported);
+}
+
 }  // namespace
 }  // namespace kez::test

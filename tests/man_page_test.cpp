@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/texts.h"
+#include "core/engine/parallel_translator.h"
 #include "filter/filter_options.h"
 
 namespace kez {
@@ -199,6 +201,20 @@ TEST(ManPageTest, KezcatSynopsisIsItsUsageLine) {
   ASSERT_TRUE(usage.starts_with("usage: ") && usage.ends_with("\n")) << usage;
   usage = usage.substr(7, usage.size() - 8);
   EXPECT_EQ(synopsis(KEZ_FILTER_MAN_PAGE), usage);
+}
+
+// Both say how far the default thread count goes.
+TEST(ManPageTest, KezcatHelpAndPageGiveTheDefaultThreadsLimit) {
+  const std::string up_to = "up to " + std::to_string(kMostDefaultThreads);
+  std::string j_line;
+  for (const std::string& line : lines_of(filter_help_text()))
+    if (line.starts_with("  -j N ")) j_line = line;
+  EXPECT_NE(j_line.find("one for each CPU it may use, " + up_to), std::string::npos)
+      << j_line;
+  std::ifstream in(KEZ_FILTER_MAN_PAGE);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(page.find("may run on (its affinity mask), " + up_to + ";"),
+            std::string::npos);
 }
 
 }  // namespace

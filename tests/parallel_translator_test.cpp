@@ -16,75 +16,17 @@
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
-#include "oracle/edge_pairs.h"
-#include "oracle/string_sink.h"
+#include "parallel_test_support.h"
 #include "platform/fault_file_system.h"
 #include "platform/memory_file_system.h"
 
 namespace kez {
 namespace {
 
-/// A text from memory, handed out at most `piece` bytes a read; after
-/// `fail_at` bytes a read fails (returns 0, remembered in `failed`).
-class MemorySource final : public TextSource {
- public:
-  explicit MemorySource(std::string_view text, std::size_t piece = 1000,
-                        std::size_t fail_at = std::string::npos)
-      : text_(text), piece_(piece), fail_at_(fail_at) {}
-  std::size_t read(std::span<char> room) override {
-    EXPECT_FALSE(over_) << "read again after the end";
-    const std::size_t left = std::min(text_.size(), fail_at_) - at_;
-    const std::size_t n = std::min({room.size(), piece_, left});
-    if (n == 0) {
-      over_ = true;
-      failed = at_ < text_.size();
-    }
-    std::copy_n(text_.data() + at_, n, room.data());
-    at_ += n;
-    return n;
-  }
-  bool failed = false;
-
- private:
-  std::string_view text_;
-  std::size_t piece_;
-  std::size_t fail_at_;
-  std::size_t at_ = 0;
-  bool over_ = false;
-};
-
-/// An output into memory that takes `room` bytes in all, then refuses.
-class MemoryOutput final : public TextOutput {
- public:
-  explicit MemoryOutput(std::size_t room = std::string::npos) : room_(room) {}
-  bool write(std::string_view bytes) override {
-    EXPECT_FALSE(refused_) << "written to after a failed write";
-    if (bytes.size() > room_ - text.size()) {
-      text.append(bytes.substr(0, room_ - text.size()));
-      refused_ = true;
-      return false;
-    }
-    text.append(bytes);
-    return true;
-  }
-  std::string text;
-
- private:
-  std::size_t room_;
-  bool refused_ = false;
-};
-
-/// What one engine writes for `text`, cut at its first Ctrl-Z and finished
-/// as `last_line` says.
-std::string one_engine(const Dictionary& dict, std::string_view text, Mode mode,
-                       Case letter_case, LastLine last_line = LastLine::break_always) {
-  oracle::StringSink sink;
-  StreamTranslator engine(dict, mode, letter_case, sink);
-  TextDecoder decoder;
-  engine.feed(decoder.take(text));
-  engine.finish(closing_break(last_line, decoder));
-  return sink.text;
-}
+using test::edge_dictionary;
+using test::MemoryOutput;
+using test::MemorySource;
+using test::one_engine;
 
 /// What the parallel engine writes for `text`.
 std::string parallel(const Dictionary& dict, std::string_view text, Mode mode,
@@ -93,16 +35,10 @@ std::string parallel(const Dictionary& dict, std::string_view text, Mode mode,
                      LastLine last_line = LastLine::break_always) {
   MemorySource source(text, piece);
   MemoryOutput out;
-  translate_in_parallel(dict, mode, letter_case, {threads, chunk, last_line}, source,
-                        out);
+  translate_in_parallel(dict, mode, letter_case,
+                        {.threads = threads, .chunk_size = chunk, .last_line = last_line},
+                        source, out);
   return out.text;
-}
-
-/// The pairs at the fast paths' edges.
-Dictionary edge_dictionary() {
-  Dictionary dict;
-  for (const auto& [eng, gal] : oracle::kEdgePairs) dict.append(eng, gal);
-  return dict;
 }
 
 /// Texts for the chunk edges: CR LF everywhere, Ctrl-Z, long words and long

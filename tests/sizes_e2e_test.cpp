@@ -119,7 +119,7 @@ TEST_F(SizesE2eTest, FullDictionaryTakesNoMorePairs) {
 // The memory limits below are on the address space of the whole process.
 
 TEST_F(SizesE2eTest, LanguageFileTooBigForMemoryLoadsNothing) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
   // One line of 400 MB, with a pair at its end, under a limit of 200 MB.
   const std::size_t size = 400u << 20;
   ASSERT_TRUE(
@@ -150,7 +150,7 @@ TEST_F(SizesE2eTest, LanguageFileTooBigForMemoryLoadsNothing) {
 }
 
 TEST_F(SizesE2eTest, WriteCostsLittleMoreThanTheDictionary) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
   // 128 pairs of 512 KB: a table of 64 MB, under a limit of 150 MB, which a
   // copy of the whole file (64 MB, and more while it grows) would pass.
   const std::size_t text = 512u << 10;

@@ -144,7 +144,7 @@ TEST_F(StreamE2eTest, StandardOutputThatIsTheInputTakesNothingOfIt) {
 }
 
 TEST_F(StreamE2eTest, WordTooLongToMatchIsStreamedNotHeld) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
   // "hello ", 300 MB of NUL bytes (a word) and a CR LF, then "friend".
   const std::size_t word = 300u << 20;
   const std::string tail = "\r\nfriend";
@@ -164,7 +164,7 @@ TEST_F(StreamE2eTest, WordTooLongToMatchIsStreamedNotHeld) {
 }
 
 TEST_F(StreamE2eTest, TranslationCutShortByMemoryIsReported) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
   // A dictionary whose one translation is 100 MB: loaded under this limit,
   // but written out it takes more than is left.
   const std::size_t text = 100u << 20;

@@ -18,9 +18,14 @@ namespace {
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kStandardOutput = "standard output";
 
+/// Prints "kezcat: reason" on the error stream.
+void report(std::ostream& err, std::string_view reason) {
+  err << "kezcat: " << reason << '\n' << std::flush;
+}
+
 /// Prints "kezcat: NAME: reason" on the error stream.
 void report(std::ostream& err, std::string_view name, std::string_view reason) {
-  err << "kezcat: " << name << ": " << reason << '\n' << std::flush;
+  report(err, std::string(name) + ": " + std::string(reason));
 }
 
 /// The system's text for the error number `code`.
@@ -207,7 +212,9 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
                               text, out);
       }
     } catch (const std::bad_alloc&) {
-      report(env.err, shown, reason(ENOMEM));
+      // Not even one thread's buffers could be had (the engine tried fewer
+      // threads first), or memory ran out under way: no fault of the input.
+      report(env.err, reason(ENOMEM));
       status = kFilterFailed;
     }
     if (!text.failure().ok()) {

@@ -26,7 +26,7 @@ constexpr auto kFilterOptions = std::to_array<FilterOption>({
      "Language file (default: ./kez.lng, else the one installed with kez)"},
     {0, "", "", ""},
     {'c', "", "", "Ignore the case of letters"},
-    {'j', "N", "", "Translate on N threads (default: one for each CPU it may use)"},
+    {'j', "N", "", "Translate on N threads (default: one for each CPU it may use, up to 32)"},
     {'u', "", "", "Translate and write each line as it arrives, on one thread"},
     {'h', "", "help", "Print this help and exit"},
     {'V', "", "version", "Print the version and exit"},

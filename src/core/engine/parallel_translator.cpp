@@ -7,8 +7,11 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -119,39 +122,51 @@ struct Chunk {
 /// translate, a writer hands the chunks on in order.
 class Run {
  public:
+  /// Makes every buffer of a run on `threads` workers: the chunks, the
+  /// carry, and each worker's engine and the reader's own. Throws
+  /// std::bad_alloc when they cannot be had.
   Run(const Dictionary& dict, const TranslationTable& table, Mode mode, Case letter_case,
-      const ParallelOptions& options, TextOutput& out)
+      const ParallelOptions& options, std::size_t threads, TextOutput& out)
       : dict_(dict),
         table_(table),
         mode_(mode),
         case_(letter_case),
         last_line_(options.last_line),
         out_(out),
-        threads_(options.threads),
+        threads_(threads),
         chunk_size_(std::max<std::size_t>(options.chunk_size, 1)),
         hold_(chunk_size_ + chunk_size_ / 2),
+        start_thread_(options.start_thread),
         slots_(2 * threads_ + 2) {
     for (Chunk& c : slots_) {
       c.in = std::make_unique_for_overwrite<char[]>(chunk_size_);
       c.out.reserve(hold_);
     }
     carry_ = std::make_unique_for_overwrite<char[]>(chunk_size_);
+    workers_.reserve(threads_);
+    for (std::size_t i = 0; i < threads_; ++i)
+      workers_.push_back(std::make_unique<Engine>(*this));
+    serial_ = std::make_unique<Engine>(*this);
   }
 
   /// Translates what is left of `reader`'s text. Returns false, having read
-  /// nothing, when no thread could be started.
+  /// nothing and with every thread it started ended, when not all of its
+  /// threads could be started.
   bool go(TextReader& reader) {
     std::vector<std::thread> threads;
-    threads.reserve(threads_ + 1);
     const auto end_started = [&] {
       stop();
       for (std::thread& t : threads) t.join();
     };
     try {
-      threads.emplace_back([this] { guarded([this] { write_all(); }); });
-      for (std::size_t i = 0; i < threads_; ++i)
-        threads.emplace_back([this] { guarded([this] { work(); }); });
+      threads.reserve(threads_ + 1);
+      threads.push_back(start([this] { guarded([this] { write_all(); }); }));
+      for (const std::unique_ptr<Engine>& w : workers_)
+        threads.push_back(start([this, &w = *w] { guarded([&] { work(w); }); }));
     } catch (const std::system_error&) {
+      end_started();
+      return false;
+    } catch (const std::bad_alloc&) {
       end_started();
       return false;
     } catch (...) {
@@ -182,7 +197,20 @@ class Run {
     std::uint64_t seq_ = 0;
   };
 
+  /// An engine over the shared table, and its sink.
+  struct Engine {
+    explicit Engine(Run& run)
+        : sink(run), engine(run.dict_, run.table_, run.mode_, run.case_, sink) {}
+    Sink sink;
+    StreamTranslator engine;
+  };
+
   Chunk& slot(std::uint64_t seq) { return slots_[seq % slots_.size()]; }
+
+  /// Starts a thread running `body`, through the options' starter if any.
+  std::thread start(std::function<void()> body) {
+    return start_thread_ ? start_thread_(std::move(body)) : std::thread(std::move(body));
+  }
 
   /// Runs `f`, turning anything it throws into the end of the run.
   template <class F>
@@ -247,10 +275,8 @@ class Run {
   }
 
   /// A worker: translates chunks as they come, until there are no more,
-  /// with an engine of its own over the shared table.
-  void work() {
-    Sink sink(*this);
-    StreamTranslator engine(dict_, table_, mode_, case_, sink);
+  /// with an engine of its own, `w`.
+  void work(Engine& w) {
     for (;;) {
       std::uint64_t seq = 0;
       {
@@ -261,12 +287,12 @@ class Run {
         queue_.pop_front();
       }
       Chunk& c = slot(seq);
-      sink.start(seq);
-      engine.feed({c.in.get(), c.size});
+      w.sink.start(seq);
+      w.engine.feed({c.in.get(), c.size});
       if (c.last) {
-        engine.finish(c.closing_break);
+        w.engine.finish(c.closing_break);
       } else {
-        engine.flush();
+        w.engine.flush();
       }
       {
         std::lock_guard lock(m_);
@@ -301,9 +327,7 @@ class Run {
   /// The reader: cuts the text into chunks and gives them out, translating
   /// here, in order, those that hold a word longer than a chunk.
   void read_all(TextReader& reader) {
-    std::unique_ptr<Sink> serial_sink;
-    std::unique_ptr<StreamTranslator> serial;  // made when first needed
-    bool in_serial = false;                    // a word longer than a chunk is being read
+    bool in_serial = false;  // a word longer than a chunk is being read
     std::size_t carried = 0;
     for (std::uint64_t seq = 0;; ++seq) {
       {
@@ -316,9 +340,13 @@ class Run {
       std::size_t n =
           carried + reader.fill({c.in.get() + carried, chunk_size_ - carried});
       carried = 0;
-      c.last = reader.drained();
+      // Once handed on below, the chunk is the worker's and the writer's
+      // (the writer empties it for its next use): whether it ends the text
+      // is kept here as well.
+      const bool last = reader.drained();
+      c.last = last;
       c.closing_break = reader.closing_break(last_line_);
-      std::size_t cut = c.last ? n : cut_point(c.in.get(), n);
+      std::size_t cut = last ? n : cut_point(c.in.get(), n);
       if (!in_serial && cut == 0) {
         // No separator at all: this word and what follows it up to the
         // next separator go through one engine, here.
@@ -328,14 +356,14 @@ class Run {
         cut = n;  // the word goes on
       } else if (in_serial) {
         in_serial = false;  // it ended in this chunk; so does this serial stretch
-        serial_stretch_end(c, seq, cut, serial_sink, serial);
         carried = hand_carry(c, cut, n);
-        if (c.last) return;
+        serial_stretch_end(c, seq, cut);
+        if (last) return;
         continue;
       }
       if (in_serial) {
-        serial_stretch_end(c, seq, cut, serial_sink, serial);
-        if (c.last) return;
+        serial_stretch_end(c, seq, cut);
+        if (last) return;
         continue;
       }
       c.size = cut;
@@ -346,7 +374,7 @@ class Run {
         queue_.push_back(seq);
       }
       work_cv_.notify_one();
-      if (c.last) return;
+      if (last) return;
     }
   }
 
@@ -358,19 +386,13 @@ class Run {
 
   /// Translates the first `cut` bytes of chunk `seq` with the engine of
   /// long words, on this thread, and gives the chunk to the writer.
-  void serial_stretch_end(Chunk& c, std::uint64_t seq, std::size_t cut,
-                          std::unique_ptr<Sink>& sink,
-                          std::unique_ptr<StreamTranslator>& engine) {
-    if (!engine) {
-      sink = std::make_unique<Sink>(*this);
-      engine = std::make_unique<StreamTranslator>(dict_, table_, mode_, case_, *sink);
-    }
-    sink->start(seq);
-    engine->feed({c.in.get(), cut});
+  void serial_stretch_end(Chunk& c, std::uint64_t seq, std::size_t cut) {
+    serial_->sink.start(seq);
+    serial_->engine.feed({c.in.get(), cut});
     if (c.last) {
-      engine->finish(c.closing_break);
+      serial_->engine.finish(c.closing_break);
     } else {
-      engine->flush();
+      serial_->engine.flush();
     }
     {
       std::lock_guard lock(m_);
@@ -388,9 +410,12 @@ class Run {
   TextOutput& out_;
   const std::size_t threads_;
   const std::size_t chunk_size_;
-  const std::size_t hold_;         // translated bytes a chunk holds before its turn
+  const std::size_t hold_;  // translated bytes a chunk holds before its turn
+  const std::function<std::thread(std::function<void()>)>& start_thread_;
   std::vector<Chunk> slots_;       // the chunks under way, by sequence number
   std::unique_ptr<char[]> carry_;  // bytes after the last cut, for the next chunk
+  std::vector<std::unique_ptr<Engine>> workers_;  // one for each worker
+  std::unique_ptr<Engine> serial_;  // the reader's, for words longer than a chunk
 
   std::mutex m_;
   std::condition_variable work_cv_;  // a chunk to translate, or the end
@@ -420,24 +445,36 @@ void translate_in_parallel(const Dictionary& dict, const TranslationTable& table
   TextReader reader(source);
   // Without the fast table, words are looked up in the dictionary's own
   // index, which is built on first use and so not to be shared by threads.
-  if (options.threads > 1 && table.usable()) {
-    // A text that ends within two chunks is not worth the threads.
-    const std::size_t size = 2 * std::max<std::size_t>(options.chunk_size, 1);
-    const auto ahead = std::make_unique_for_overwrite<char[]>(size);
-    const std::size_t n = reader.fill({ahead.get(), size});
-    reader.read_ahead({ahead.get(), n});
-    if (!reader.ended()) {
-      Run run(dict, table, mode, letter_case, options, out);
-      if (run.go(reader)) return;
-    }
-    // Here only what was read ahead is given out: nothing else was read.
+  if (options.threads <= 1 || !table.usable())
+    return translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
+  // A text that ends within two chunks is not worth the threads.
+  const std::size_t size = 2 * std::max<std::size_t>(options.chunk_size, 1);
+  std::unique_ptr<char[]> ahead;
+  try {
+    ahead = std::make_unique_for_overwrite<char[]>(size);
+  } catch (const std::bad_alloc&) {
     return translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
   }
+  const std::size_t n = reader.fill({ahead.get(), size});
+  reader.read_ahead({ahead.get(), n});
+  // A run whose buffers or threads cannot be had gives way to one on half
+  // as many threads, before it reads anything.
+  for (std::size_t threads = options.threads; threads > 1 && !reader.ended();
+       threads /= 2) {
+    std::optional<Run> run;
+    try {
+      run.emplace(dict, table, mode, letter_case, options, threads, out);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    if (run->go(reader)) return;
+  }
+  // Here only what was read ahead is given out: nothing else was read.
   translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
 }
 
 std::size_t every_core_threads() {
-  return std::min<std::size_t>(usable_cpu_count(), 32);
+  return std::min(usable_cpu_count(), kMostDefaultThreads);
 }
 
 }  // namespace kez

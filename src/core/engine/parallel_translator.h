@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
+#include <thread>
 
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
@@ -22,7 +24,8 @@ class TextSource {
   virtual ~TextSource() = default;
   /// Reads the next bytes into `room` (never empty) and returns their number:
   /// 0 at the end of the input, or after a failure, which the source keeps
-  /// to itself. Called by one thread at a time, never again after a 0.
+  /// to itself. Called by one thread at a time, never again after a 0 or
+  /// after it threw.
   virtual std::size_t read(std::span<char> room) = 0;
 };
 
@@ -33,7 +36,7 @@ class TextOutput {
   /// Takes the next bytes of the translation, in order after everything
   /// taken before. Returns false once the output takes nothing more: then
   /// the translation stops and nothing more is handed on. Called by one
-  /// thread at a time.
+  /// thread at a time, never again after it threw.
   virtual bool write(std::string_view bytes) = 0;
 };
 
@@ -45,11 +48,19 @@ struct ParallelOptions {
   std::size_t chunk_size = std::size_t{256} << 10;
   /// How the translation ends.
   LastLine last_line = LastLine::break_always;
+  /// Starts one of the translation's threads, running `body`, and throws
+  /// std::system_error (as std::thread does) or std::bad_alloc when it
+  /// cannot. Empty: a std::thread. Tests set it to fail chosen starts.
+  std::function<std::thread(std::function<void()>)> start_thread = {};
 };
 
+/// The most threads `every_core_threads` gives.
+inline constexpr std::size_t kMostDefaultThreads = 32;
+
 /// The threads a translation runs on when nothing else is asked: one for
-/// each CPU the process may run on, up to 32 (past a handful the one ordered
-/// writer sets the pace, and every thread holds a table and chunks).
+/// each CPU the process may run on (its affinity mask), up to
+/// `kMostDefaultThreads` (past a handful the one ordered writer sets the
+/// pace, and every thread holds an engine and chunks).
 std::size_t every_core_threads();
 
 /// Translates the whole text of `source` (up to its first Ctrl-Z) to `out`
@@ -68,10 +79,16 @@ std::size_t every_core_threads();
 /// separator (a word longer than a chunk) and what follows it up to the
 /// next separator go through one engine on the calling thread, in order.
 ///
-/// Every thread has ended when the call returns. Out of memory it throws
-/// std::bad_alloc, after the threads have ended; what was handed on by then
-/// stays. `dict`, `source` and `out` must outlive the call, and the
-/// dictionary must not change during it.
+/// A run has all its buffers and threads before it reads past the first two
+/// chunks. When they cannot be had (std::bad_alloc, or a thread that cannot
+/// start), it tries again on half as many threads, down to one: the output
+/// is the same.
+///
+/// Every thread has ended when the call returns. What the source or the
+/// output throws, and std::bad_alloc once the run is under way, is thrown
+/// again after the threads have ended; what was handed on by then stays,
+/// and nothing more is read or handed on. `dict`, `source` and `out` must
+/// outlive the call, and the dictionary must not change during it.
 void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
                            const ParallelOptions& options, TextSource& source,
                            TextOutput& out);
