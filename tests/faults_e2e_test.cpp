@@ -210,7 +210,7 @@ TEST_F(FaultsE2eTest, LineTooLongForMemoryIsDroppedAndThePromptReturns) {
 }
 
 TEST_F(FaultsE2eTest, LineTooLongToAnswerIsDroppedAndThePromptReturns) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
   // A pair whose translation is 100 MB: loaded under this limit, but three
   // of it in one answer take more than is left.
   const std::size_t text = 100u << 20;
