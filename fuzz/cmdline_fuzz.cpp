@@ -62,7 +62,8 @@ KEZ_FUZZ_TARGET(cmdline) {
     std::istream input(&std_in);
     std::ostringstream output, errors;
     Dictionary dict;
-    const FileReport loaded = load_language_file(posix_file_system(), dict, kDefaultFile);
+    const DefaultLoad loaded{
+        .report = load_language_file(posix_file_system(), dict, kDefaultFile)};
     status = cmdline(args, run, dict, loaded, input, output, errors);
     out = output.str();
     // Streams in memory are no files: none can be the input of a translation.

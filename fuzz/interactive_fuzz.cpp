@@ -86,7 +86,8 @@ KEZ_FUZZ_TARGET(interactive) {
     std::istream input(&std_in);
     std::ostringstream output;
     Dictionary dict;
-    const FileReport loaded = load_language_file(posix_file_system(), dict, kDefaultFile);
+    const DefaultLoad loaded{
+        .report = load_language_file(posix_file_system(), dict, kDefaultFile)};
     InteractiveSession session;
     status = interactive(session, dict, loaded, input, output);
     out = output.str();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,43 @@
 #include "cli/fd_streambuf.h"
 #include "cli/stream.h"
 #include "cli/texts.h"
+#include "core/default_dictionary.h"
 #include "core/dictionary.h"
-#include "core/langfile.h"
 #include "interactive/line_source.h"
 #include "interactive/prompt.h"
 #include "platform/file_system.h"
+
+namespace {
+
+/// A command-line run over `args`, or a session at the prompt when there
+/// are none, each from the default dictionary. Returns the exit status;
+/// `read_failed` tells whether a session's input ended in a read error.
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, bool& read_failed) {
+  // Both front ends begin with the default dictionary, and report its load:
+  // kez.lng here, or the sample installed with kez where there is none.
+  kez::Dictionary dict;
+  const kez::DefaultLoad default_load = kez::load_default_dictionary(
+      kez::posix_file_system(), dict, kez::running_program_path());
+
+  if (!args.empty()) {
+    kez::CommandLineRun run;
+    return kez::cmdline(args, run, dict, default_load, in, out, err);
+  }
+  // On a terminal, lines are read with editing, history and completion;
+  // from anything else, byte for byte by the plain reader.
+  kez::InteractiveSession session;
+  session.errors = &err;
+  std::unique_ptr<kez::LineSource> editor;
+  if (::isatty(0) && ::isatty(1))
+    editor = kez::terminal_line_source(dict, session.settings);
+  const int status = editor ? kez::interactive(session, dict, default_load, *editor, out)
+                            : kez::interactive(session, dict, default_load, in, out);
+  read_failed = session.read_failed;
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A closed standard input fails every read, a closed standard output every
@@ -28,27 +61,13 @@ int main(int argc, char** argv) {
   std::ostream err(&errbuf);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  // Both front ends begin with the default dictionary, and report its load.
-  kez::Dictionary dict;
-  const kez::FileReport default_load =
-      kez::load_language_file(kez::posix_file_system(), dict, kez::kDefaultFile);
-
   int status = 0;
   bool read_failed = false;  // a session's input ended in a read error
-  if (!args.empty()) {
-    kez::CommandLineRun run;
-    status = kez::cmdline(args, run, dict, default_load, in, out, err);
+  // "--help" and "--version" as the first argument are answered alone.
+  if (const std::optional<std::string> answer = kez::first_argument_answer(args)) {
+    out << *answer;
   } else {
-    // On a terminal, lines are read with editing, history and completion;
-    // from anything else, byte for byte by the plain reader.
-    kez::InteractiveSession session;
-    session.errors = &err;
-    std::unique_ptr<kez::LineSource> editor;
-    if (::isatty(0) && ::isatty(1))
-      editor = kez::terminal_line_source(dict, session.settings);
-    status = editor ? kez::interactive(session, dict, default_load, *editor, out)
-                    : kez::interactive(session, dict, default_load, in, out);
-    read_failed = session.read_failed;
+    status = run(args, in, out, err, read_failed);
   }
 
   out.flush();

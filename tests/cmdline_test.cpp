@@ -30,7 +30,8 @@ class CmdlineTest : public ::testing::Test {
     std::ostringstream out, err;
     CommandLineRun run{dir.fs};
     Dictionary dict;
-    const FileReport loaded = load_language_file(dir.fs, dict, dir.file(default_file));
+    const DefaultLoad loaded{
+        .report = load_language_file(dir.fs, dict, dir.file(default_file))};
     status = cmdline(args, run, dict, loaded, in, out, err);
     EXPECT_EQ(err.str(), "");
     return out.str();

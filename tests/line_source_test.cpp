@@ -54,8 +54,8 @@ class ScriptedSource : public LineSource {
 /// exit status `status`.
 std::string session_over(const test::ScratchDir& dir, LineSource& lines, int status = 0) {
   Dictionary dict;
-  const FileReport loaded =
-      load_language_file(posix_file_system(), dict, dir.file("kez.lng"));
+  const DefaultLoad loaded{
+      .report = load_language_file(posix_file_system(), dict, dir.file("kez.lng"))};
   InteractiveSession session;
   session.scratch_file = dir.file("temp.lng");
   std::ostringstream out;

@@ -69,6 +69,11 @@ std::string writing(const std::string& name, int count) {
 }
 
 const std::string kOops = "\n\toops - + requires a worda/wordb pair\n\n";
+
+/// A note of the add command on standard error.
+std::string note(const std::string& what) {
+  return "note - " + what + "\n";
+}
 const std::string kSensitiveNow = " [case sensitive now ] \n";
 const std::string kInsensitiveNow = " [not case sensitive now ] \n";
 
@@ -85,7 +90,8 @@ Outcome play(test::MemoryDir& dir, std::streambuf& in, FileSystem* files = nullp
   std::istream input(&in);
   std::ostringstream out, err;
   Dictionary dict;
-  const FileReport loaded = load_language_file(dir.fs, dict, dir.file("kez.lng"));
+  const DefaultLoad loaded{.report =
+                               load_language_file(dir.fs, dict, dir.file("kez.lng"))};
   InteractiveSession session{files ? *files : dir.fs};
   session.scratch_file = dir.file("temp.lng");
   session.errors = &err;
@@ -106,7 +112,8 @@ struct Script {
   std::string body;
   std::map<std::string, std::string> files = {};
   int status = 0;
-  /// What it prints on standard error: the reasons of failed writes.
+  /// What it prints on standard error: the notes of the add command and the
+  /// reasons of failed writes.
   std::string err = {};
 };
 
@@ -186,13 +193,68 @@ TEST(PromptTest, AddAppendsThePairAndSavesTheWholeTable) {
        replies({added("sun/tor", 3), plain("tor sun "), added("hello/hi", 4),
                 plain("neke hello ")}) +
            at_end(),
-       {{"temp.lng", kLng + sun + "\"hello\", \"hi\"\n"}}},
+       {{"temp.lng", kLng + sun + "\"hello\", \"hi\"\n"}},
+       0,
+       note("hello already has a partner: the earlier pair wins")},
       {"separators split, further words ignored",
        "+ sun, tor! moon\n++a+b\n",
        replies({added("sun/tor", 3), added("a/b", 4)}) + at_end(),
-       {{"temp.lng", kLng + sun + "\"a\", \"b\"\n"}}},
+       {{"temp.lng", kLng + sun + "\"a\", \"b\"\n"}},
+       0,
+       note("moon ignored: a pair is two words")},
       {"without two words", "+\n+ \n+sun\n+sun\ttor\n+42 7\n",
        replies({"", kOops, kOops, kOops, kOops}) + at_end()},
+  };
+  for (const Script& s : scripts) check(s);
+}
+
+// The add command's notes on standard error: the words it ignored, and each
+// text of the new pair that the current direction looks up by whose
+// translation an earlier pair gives. What it prints on standard output and
+// the pairs it adds are the same with notes as without.
+TEST(PromptTest, AddNotesIgnoredWordsAndPairsThatNeverWin) {
+  const auto partner = [](const std::string& text) {
+    return note(text + " already has a partner: the earlier pair wins");
+  };
+  const auto pairs = [](const std::vector<std::pair<std::string, std::string>>& added) {
+    std::string lng = kLng;
+    for (const auto& [eng, gal] : added) lng += "\"" + eng + "\", \"" + gal + "\"\n";
+    return std::map<std::string, std::string>{{"temp.lng", lng}};
+  };
+  const std::vector<Script> scripts = {
+      {"ignored words as typed, joined by one space", "+ice cream glace\n+a b c,d  e!\n",
+       replies({added("ice/cream", 3), added("a/b", 4)}) + at_end(),
+       pairs({{"ice", "cream"}, {"a", "b"}}), 0,
+       note("glace ignored: a pair is two words") +
+           note("c d e ignored: a pair is two words")},
+      {"automatic: English text first, then the galactic, which an English one "
+       "catches too",
+       "+hello zzz\n+sun neke\n+star friend\n+new pair\n",
+       replies({added("hello/zzz", 3), added("sun/neke", 4), added("star/friend", 5),
+                added("new/pair", 6)}) +
+           at_end(),
+       pairs({{"hello", "zzz"}, {"sun", "neke"}, {"star", "friend"}, {"new", "pair"}}), 0,
+       partner("hello") + partner("neke") + partner("friend")},
+      {"english input: the English text alone", "!\n+hello zzz\n+sun neke\n",
+       replies({"now english input.\n", added("hello/zzz", 3), added("sun/neke", 4)}) +
+           at_end(),
+       pairs({{"hello", "zzz"}, {"sun", "neke"}}), 0, partner("hello")},
+      {"galactic input: the galactic text alone", "!\n!\n+hello zzz\n+sun neke\n",
+       replies({"now english input.\n", "now galactic input.\n", added("hello/zzz", 3),
+                added("sun/neke", 4)}) +
+           at_end(),
+       pairs({{"hello", "zzz"}, {"sun", "neke"}}), 0, partner("neke")},
+      {"case sensitivity off: an earlier text equal under folding wins",
+       "+HELLO x\n*case\n+HELLO y\n+Zaka Y\n",
+       replies({added("HELLO/x", 3), kInsensitiveNow, added("HELLO/y", 4),
+                added("Zaka/Y", 5)}) +
+           at_end(),
+       pairs({{"HELLO", "x"}, {"HELLO", "y"}, {"Zaka", "Y"}}), 0,
+       partner("HELLO") + partner("Y")},
+      {"a pair of one word twice wins for itself, and once shadowed is noted once",
+       "+aa aa\n+aa aa bb\n", replies({added("aa/aa", 3), added("aa/aa", 4)}) + at_end(),
+       pairs({{"aa", "aa"}, {"aa", "aa"}}), 0,
+       note("bb ignored: a pair is two words") + partner("aa")},
   };
   for (const Script& s : scripts) check(s);
 }
@@ -292,7 +354,8 @@ TEST(PromptTest, ScratchFileClaimedBySessionAliveIsLeftAlone) {
   dir.write("kez.lng", kLng);
   auto add = [&](InteractiveSession& session, const std::string& line) {
     Dictionary dict;
-    const FileReport loaded = load_language_file(dir.fs, dict, dir.file("kez.lng"));
+    const DefaultLoad loaded{.report =
+                                 load_language_file(dir.fs, dict, dir.file("kez.lng"))};
     session.scratch_file = dir.file("temp.lng");
     std::istringstream in(line);
     std::ostringstream out;

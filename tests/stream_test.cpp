@@ -41,8 +41,9 @@ class StreamTest : public ::testing::Test {
     std::ostringstream out, errors;
     CommandLineRun run{dir.fs};
     Dictionary dict;
-    status = cmdline(args, run, dict, load_language_file(dir.fs, dict, kDefaultFile), in,
-                     out, errors);
+    status = cmdline(args, run, dict,
+                     {.report = load_language_file(dir.fs, dict, kDefaultFile)}, in, out,
+                     errors);
     err = errors.str();
     std::string text = out.str();
     std::string head = kSep + default_dictionary_text(2) + kSep;
@@ -196,8 +197,9 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       std::ostringstream out, err;
       CommandLineRun run{dir.fs};
       Dictionary run_dict;
-      cmdline(args, run, run_dict, load_language_file(dir.fs, run_dict, kDefaultFile), in,
-              out, err);
+      cmdline(args, run, run_dict,
+              {.report = load_language_file(dir.fs, run_dict, kDefaultFile)}, in, out,
+              err);
       ASSERT_EQ(dir.read("out"), oracle::stream(dict.pairs(), text, mode, letter_case))
           << "mode " << direction(mode).label << " fold " << (letter_case == Case::fold);
     }

@@ -36,7 +36,7 @@ void load(OptionContext& s, const std::string& name) {
 }
 
 void help(OptionContext& s, const std::string&) {
-  s.out << usage_text() << option_help_text();
+  s.out << command_help_text();
 }
 
 void translate_input(OptionContext& s, const std::string& name) {
@@ -97,19 +97,36 @@ const CommandLineOption* option_named(std::string_view arg, Case letter_case) {
   return nullptr;
 }
 
+constexpr std::array kFirstArgumentRequests = std::to_array<FirstArgumentRequest>({
+    {"--help", command_help_text},
+    {"--version", version_text},
+});
+
 }  // namespace
 
 std::span<const CommandLineOption> command_line_options() {
   return kOptions;
 }
 
+std::span<const FirstArgumentRequest> first_argument_requests() {
+  return kFirstArgumentRequests;
+}
+
+std::optional<std::string> first_argument_answer(std::span<const std::string> args) {
+  if (args.empty()) return std::nullopt;
+  for (const FirstArgumentRequest& request : kFirstArgumentRequests) {
+    if (args.front() == request.name) return request.answer();
+  }
+  return std::nullopt;
+}
+
 int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
-            const FileReport& default_load, std::istream& in, std::ostream& out,
+            const DefaultLoad& default_load, std::istream& in, std::ostream& out,
             std::ostream& err) {
   StreamEnds ends(run.files, in, out, err);
   OptionContext context{run, dict, ends, out};
   out << kSeparatorLine << default_load_text(default_load);
-  if (default_load_failed(default_load)) context.status = 1;
+  if (default_load_failed(default_load.report)) context.status = 1;
 
   std::string word;
   for (std::size_t i = 0; i < args.size(); ++i) {

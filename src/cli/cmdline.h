@@ -2,11 +2,13 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/default_dictionary.h"
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "core/settings.h"
@@ -49,9 +51,28 @@ struct CommandLineOption {
 /// help (`option_help_text`) names each of them.
 std::span<const CommandLineOption> command_line_options();
 
+/// A request that the first argument alone makes, answered before anything
+/// else: no dictionary is loaded, nothing translated, no banner printed.
+/// Anywhere after the first argument the name is a word like any other.
+struct FirstArgumentRequest {
+  /// The argument, such as "--help", compared byte for byte.
+  std::string_view name;
+  /// The whole answer printed.
+  std::string (*answer)();
+};
+
+/// The requests of the first argument: "--help" (`command_help_text`) and
+/// "--version" (`version_text`).
+std::span<const FirstArgumentRequest> first_argument_requests();
+
+/// The answer to the request that the first of `args` (the arguments after
+/// the program name) makes, whatever follows it; nothing when there is no
+/// argument or the first is no such request.
+std::optional<std::string> first_argument_answer(std::span<const std::string> args);
+
 /// Performs a command-line run over `args` (the arguments after the program
-/// name) with `dict` holding the default dictionary, loaded with the result
-/// `default_load`: prints the report of that load, acts on each argument in
+/// name) with `dict` holding the default dictionary, loaded as `default_load`
+/// says: prints the report of that load, naming the file read, acts on each argument in
 /// turn, and ends with the closing banner unless `run` became quiet. `run`
 /// keeps the settings and the quiet flag as the arguments left them.
 /// Standard input is read from `in` and everything is printed on `out`, but
@@ -62,7 +83,7 @@ std::span<const CommandLineOption> command_line_options();
 /// translation to `out` cut short marks `out` (`lost_output`). All the
 /// references are used during the call only.
 int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
-            const FileReport& default_load, std::istream& in, std::ostream& out,
+            const DefaultLoad& default_load, std::istream& in, std::ostream& out,
             std::ostream& err);
 
 }  // namespace kez

@@ -52,6 +52,16 @@ std::string_view option_help_text() {
   return text;
 }
 
+std::string command_help_text() {
+  std::string text(usage_text());
+  text += option_help_text();
+  return text;
+}
+
+std::string version_text() {
+  return "kez " KEZ_VERSION "\n";
+}
+
 std::string banner_text() {
   std::string text = "\nkez " KEZ_VERSION " - english/galactic word translator\n";
   text += "  by the kez authors, released " KEZ_RELEASE_DATE "\n";
@@ -59,9 +69,9 @@ std::string banner_text() {
   return text;
 }
 
-std::string default_dictionary_text(int count) {
+std::string default_dictionary_text(int count, std::string_view name) {
   std::string text = "reading default dictionary, ";
-  text.append(kDefaultFile).append("\n");
+  text.append(name).append("\n");
   text.append(std::to_string(count)).append(" words read\n");
   return text;
 }
@@ -73,9 +83,9 @@ std::string dictionary_full_text(std::string_view name) {
   return report_text(Severity::kWarning, what);
 }
 
-std::string default_load_text(const FileReport& loaded) {
-  std::string text = default_dictionary_text(loaded.count);
-  if (loaded.truncated) text += dictionary_full_text(kDefaultFile);
+std::string default_load_text(const DefaultLoad& loaded) {
+  std::string text = default_dictionary_text(loaded.report.count, loaded.name);
+  if (loaded.report.truncated) text += dictionary_full_text(loaded.name);
   return text;
 }
 
@@ -94,6 +104,9 @@ std::string report_text(Severity severity, std::string_view what) {
       break;
     case Severity::kOops:
       text = "oops";
+      break;
+    case Severity::kNote:
+      text = "note";
       break;
   }
   text.append(" - ").append(what).append("\n");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/default_dictionary.h"
 #include "core/langfile.h"
 
 namespace kez {
@@ -14,18 +15,24 @@ namespace kez {
 std::string_view usage_text();
 /// The option help block that "-h" prints after the command summary.
 std::string_view option_help_text();
+/// What "-h" and "--help" print: the command summary, then the option help.
+std::string command_help_text();
+/// What "--version" prints: "kez VERSION\n".
+std::string version_text();
 /// The closing banner: product, version, authors, release date, web page.
 std::string banner_text();
 
-/// The report of the default dictionary's load, which both front ends print.
-std::string default_dictionary_text(int count);
+/// The report of the default dictionary's load, which both front ends print:
+/// "reading default dictionary, NAME\n" and "COUNT words read\n", with the
+/// name of the file read.
+std::string default_dictionary_text(int count, std::string_view name = kDefaultFile);
 /// The warning that a load filled the table and left the rest of the file
 /// `name` unread, one line: "warning - dictionary is full (...)".
 std::string dictionary_full_text(std::string_view name);
 /// What a front end prints first about the load `loaded` of the default
 /// dictionary: its `default_dictionary_text`, and the `dictionary_full_text`
-/// when the load was cut short.
-std::string default_load_text(const FileReport& loaded);
+/// when the load was cut short, both naming the file read.
+std::string default_load_text(const DefaultLoad& loaded);
 /// True when the load `loaded` of the default dictionary makes the run fail:
 /// memory ran out, or the table filled before the file ended. A missing
 /// default dictionary is no failure.
@@ -36,6 +43,7 @@ enum class Severity {
   kError,    ///< "error": a request could not be carried out
   kWarning,  ///< "warning": done, but not wholly
   kOops,     ///< "oops": a prompt command typed the wrong way
+  kNote,     ///< "note": done as asked, with something the user may not expect
 };
 
 /// The one wording of the front ends' reports: "<severity> - <what>\n".

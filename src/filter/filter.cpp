@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string_view>
 
+#include "core/default_dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
-#include "install_layout.h"
 
 namespace kez {
 namespace {
@@ -106,33 +105,14 @@ bool input_is_output(ReadFile& in, WriteFile& out) {
   return !in.remaining(left).ok() || left > 0;
 }
 
-/// The directory part of `path`, without its last "/": "" for "/x", and
-/// nothing (nullopt) when it has no "/".
-std::optional<std::string> parent_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  return path.substr(0, slash);
-}
-
 }  // namespace
-
-std::string installed_dictionary_path(const std::string& program_path) {
-  const std::optional<std::string> bin = parent_of(program_path);
-  if (!bin) return {};
-  return *bin + "/" + KEZ_SAMPLE_FROM_BINDIR;
-}
 
 FileReport load_filter_dictionary(const FilterOptions& options, FilterEnv& env,
                                   Dictionary& dict, std::string& name) {
   name = options.dictionary.value_or(std::string(kDefaultFile));
   if (options.dictionary) return load_language_file(env.files, dict, name);
-  FileInfo info;
-  if (env.files.identify(language_path(kDefaultFile), info).ok())
-    return load_language_file(env.files, dict, kDefaultFile);
-  const std::string installed = installed_dictionary_path(env.program_path);
-  if (installed.empty() || !env.files.identify(installed, info).ok())
-    return {.error = ENOENT};
-  return load_language_file(env.files, dict, installed);
+  return load_language_file(env.files, dict,
+                            default_dictionary_file(env.files, env.program_path));
 }
 
 int run_filter(std::span<const std::string> args, FilterEnv& env) {

@@ -35,14 +35,10 @@ inline constexpr int kFilterOk = 0;
 inline constexpr int kFilterFailed = 1;    ///< an input or the output failed
 inline constexpr int kFilterUnusable = 2;  ///< a usage or dictionary error
 
-/// The sample dictionary installed with kez, for a program installed as
-/// `program_path`: the language file in the data directory of the same
-/// installation (share/kez/ beside its bin/). Empty when `program_path` is.
-std::string installed_dictionary_path(const std::string& program_path);
-
 /// Loads the dictionary `options` name into `dict` (which should be made
-/// without a cap): `-f` as given, else "kez.lng" in the current directory
-/// when it exists, else the installed sample. Returns the name to report it
+/// without a cap): `-f` as given, else the default dictionary of kez
+/// (`default_dictionary_file`: "kez.lng" in the current directory unless
+/// there is none, else the installed sample). Returns the name to report it
 /// by (the -f value, else "kez.lng") and the load's report.
 FileReport load_filter_dictionary(const FilterOptions& options, FilterEnv& env,
                                   Dictionary& dict, std::string& name);

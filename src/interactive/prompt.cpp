@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cli/texts.h"
 #include "core/ascii_case.h"
 #include "core/direction.h"
+#include "core/lookup.h"
 #include "core/translate.h"
 #include "interactive/panel.h"
 
@@ -57,13 +59,43 @@ std::string help(InteractiveSession&, Dictionary&, std::string_view) {
   return std::string(usage_text());
 }
 
+/// Notes, to follow the reply, each text of the last pair of `dict` that
+/// the current direction looks up by (its text in each column searched)
+/// whose translation comes from an earlier pair: with it the new pair never
+/// wins. A text the same as one already noted is not noted again.
+void note_shadowed(InteractiveSession& s, const Dictionary& dict) {
+  const int added = dict.size() - 1;
+  const Pair& pair = dict.pairs().back();
+  std::string_view noted;
+  bool any = false;
+  for (Column column : direction(s.settings.mode).searched) {
+    const std::string_view text = text_in(pair, column);
+    if (any && same_text(text, noted, s.settings.letter_case)) continue;
+    const std::optional<TranslationSource> source =
+        translation_source(dict.slots(text, s.settings.letter_case), s.settings.mode);
+    if (source && source->slot == added) continue;
+    s.reasons +=
+        report_text(Severity::kNote,
+                    std::string(text) + " already has a partner: the earlier pair wins");
+    noted = text;
+    any = true;
+  }
+}
+
 /// "+worda wordb": appends the pair and saves the whole table to the scratch
-/// file. A full table takes nothing and leaves the scratch file alone.
+/// file. A full table takes nothing and leaves the scratch file alone. Words
+/// after the second, and a pair that an earlier one wins over, are noted.
 std::string add_pair(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   if (line.size() < 2) return {};
   std::vector<std::string_view> words;
+  std::string ignored;  // the words after the second, joined by one space
   for_each_word(line, [&](std::string_view word) {
-    if (words.size() < 2) words.push_back(word);
+    if (words.size() < 2) {
+      words.push_back(word);
+    } else {
+      if (!ignored.empty()) ignored += ' ';
+      ignored += word;
+    }
   });
   if (words.size() < 2) {
     return "\n" + indented(report_text(Severity::kOops, "+ requires a worda/wordb pair"));
@@ -73,6 +105,9 @@ std::string add_pair(InteractiveSession& s, Dictionary& dict, std::string_view l
                       Severity::kOops,
                       "dictionary is full (" + std::to_string(dict.size()) + " words)"));
   }
+  if (!ignored.empty())
+    s.reasons += report_text(Severity::kNote, ignored + " ignored: a pair is two words");
+  note_shadowed(s, dict);
   // Another running session in the scratch file's directory keeps that
   // file, and without the claim it is not written at all.
   const Status claimed = s.scratch_lock.acquire(directory_of(s.scratch_file));
@@ -214,15 +249,16 @@ std::span<const PromptCommand> prompt_commands() {
 }
 
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileReport& default_load, std::istream& in, std::ostream& out) {
+                const DefaultLoad& default_load, std::istream& in, std::ostream& out) {
   PlainLineSource lines(in.rdbuf());
   return interactive(session, dict, default_load, lines, out);
 }
 
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileReport& default_load, LineSource& lines, std::ostream& out) {
+                const DefaultLoad& default_load, LineSource& lines, std::ostream& out) {
+  session.file_name = default_load.name;
   out << default_load_text(default_load);
-  if (default_load_failed(default_load)) session.failed = true;
+  if (default_load_failed(default_load.report)) session.failed = true;
   for (std::string_view hint : kHints) out << hint;
   out << usage_text();
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/default_dictionary.h"
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "core/scratch_lock.h"
@@ -28,7 +29,8 @@ struct InteractiveSession {
   /// Direction and letter case, as the commands so far have set them.
   Settings settings;
   /// The language file most recently named to a load, as it was typed; the
-  /// panel shows it. A session begins with the default dictionary's name.
+  /// panel shows it. A session begins with the name of the default
+  /// dictionary read ("kez.lng", or the installed sample by its full name).
   std::string file_name{kDefaultFile};
   /// The file that "+" saves the whole table to after each addition: a name
   /// that begins with "/" as it stands, any other in the current directory.
@@ -45,10 +47,11 @@ struct InteractiveSession {
   /// The claim on the scratch file's directory, taken at the first addition
   /// and held while the session lives.
   ScratchLock scratch_lock{files};
-  /// Where the system's reason for a failed write of a language file goes,
-  /// as "kez: NAME: reason", once the reply that reports the failure is out.
+  /// Where the notes of the add command ("note - ...") and the system's
+  /// reason for a failed write of a language file ("kez: NAME: reason") go,
+  /// once the reply of the command is out.
   std::ostream* errors = &std::cerr;
-  /// The reasons a command has found, to be printed after its reply.
+  /// The notes and reasons a command has found, to be printed after its reply.
   std::string reasons;
 };
 
@@ -84,23 +87,30 @@ struct PromptCommand {
 std::span<const PromptCommand> prompt_commands();
 
 /// Runs interactive mode for `session`, with `dict` holding the default
-/// dictionary, loaded with the result `default_load`: prints the report of
-/// that load and the introduction, then reads lines from `in` at the prompt
+/// dictionary, loaded as `default_load` says: prints the report of that load,
+/// naming the file read (which becomes the session's `file_name`), and the
+/// introduction, then reads lines from `in` at the prompt
 /// and acts on each until "*quit" or the end of input, and ends with the
 /// closing banner. A read error ends the input too (see `read_failed`), and
 /// so does a failed write to `out`: once `out` has failed, nothing more is
 /// read. A line too long to hold in memory, or to answer, gets
 /// "\twarning - line too long, dropped\n\n" and the prompt returns.
 /// Everything is printed on `out`, which is flushed before every read, but
-/// the reasons of failed writes, which follow their replies on the session's
-/// `errors`. Returns the exit status: 1 when a read or a command failed, a
+/// the notes of the add command and the reasons of failed writes, which
+/// follow their replies on the session's `errors`. The add command notes
+/// the words after the second that it ignored, as typed and joined by one
+/// space ("note - glace vert ignored: a pair is two words\n"), and each text
+/// of the new pair, for each column the current direction looks words up in,
+/// whose translation under the direction and the case setting comes from an
+/// earlier pair ("note - hello already has a partner: the earlier pair
+/// wins\n"). Returns the exit status: 1 when a read or a command failed, a
 /// line was dropped or memory ran out, else 0. All the references are used during
 /// the call only; `session` keeps the state the session ended with.
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileReport& default_load, std::istream& in, std::ostream& out);
+                const DefaultLoad& default_load, std::istream& in, std::ostream& out);
 
 /// Runs interactive mode as above, with the lines taken from `lines`.
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const FileReport& default_load, LineSource& lines, std::ostream& out);
+                const DefaultLoad& default_load, LineSource& lines, std::ostream& out);
 
 }  // namespace kez
