@@ -1,6 +1,7 @@
 #include "e2e_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -40,6 +41,10 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
       const rlimit limit{options.memory_limit, options.memory_limit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
     }
+    if (options.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+         ::setuid(0) == 0))
+      ::_exit(kCannotDropRoot);
     if (options.file_size_limit) {
       const rlimit limit{options.file_size_limit, options.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
@@ -128,6 +133,26 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
   }
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return run;
+}
+
+const std::string& kez_binary() {
+  static const std::string path = KEZ_BINARY;
+  return path;
+}
+
+Installation::Installation(const std::string& built, const std::string& sample) {
+  namespace fs = std::filesystem;
+  fs::create_directories(prefix_.file("bin"));
+  fs::create_directories(prefix_.file("share/kez"));
+  program_ = prefix_.file("bin/" + fs::path(built).filename().string());
+  fs::copy_file(built, program_);
+  prefix_.write("share/kez/kez.lng", sample);
+  link_ = prefix_.file("link");
+  fs::create_symlink(program_, link_);
+  fs::permissions(prefix_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  sample_ = fs::canonical(prefix_.file("share/kez/kez.lng")).string();
 }
 
 const std::string& kezcat_binary() {

@@ -55,10 +55,41 @@ struct RunOptions {
   std::size_t file_size_limit = 0;
   /// When set, the program run instead of the built kez.
   std::string program = "";
+  /// When set, a run started by root is made as the user "nobody" (user and
+  /// group 65534), for whom permission bits count; the program and its
+  /// directory must be open to that user. Another user runs as itself. A run
+  /// that cannot give up root ends with status `kCannotDropRoot`.
+  bool unprivileged = false;
 };
 
-/// The built kezcat.
+/// The exit status of a run that was to give up root and could not.
+inline constexpr int kCannotDropRoot = 77;
+
+/// The built kez, and the built kezcat.
+const std::string& kez_binary();
 const std::string& kezcat_binary();
+
+/// An installation in a scratch directory as `cmake --install --prefix`
+/// lays it out, open to every user: a copy of a built program as
+/// PREFIX/bin/NAME, a sample dictionary as PREFIX/share/kez/kez.lng, and
+/// PREFIX/link, a symbolic link to the program.
+class Installation {
+ public:
+  /// Installs a copy of the program `built` with `sample` as its sample.
+  Installation(const std::string& built, const std::string& sample);
+
+  /// The installed program, and the link to it.
+  const std::string& program() const { return program_; }
+  const std::string& link() const { return link_; }
+  /// The sample dictionary by its full name, every link followed.
+  const std::string& sample() const { return sample_; }
+
+ private:
+  ScratchDir prefix_;
+  std::string program_;
+  std::string link_;
+  std::string sample_;
+};
 
 /// In a child process after fork: runs `program` (argument 0) with `args`,
 /// or, when it cannot, ends the child with status 127.

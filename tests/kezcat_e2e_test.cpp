@@ -294,6 +294,14 @@ TEST_F(KezcatE2eTest, InstalledSampleIsFoundBesideTheProgram) {
   const Result r = run_kezcat(elsewhere.path(), {"in"}, {}, "",
                               {.program = prefix.file("bin/kezcat")});
   EXPECT_EQ(r.out, "local \n");
+  // One that is there but cannot even be looked at is not passed over.
+  std::filesystem::remove(elsewhere.file("kez.lng"));
+  std::filesystem::create_symlink("kez.lng", elsewhere.file("kez.lng"));
+  const Result loop = run_kezcat(elsewhere.path(), {"in"}, {}, "",
+                                 {.program = prefix.file("bin/kezcat")});
+  EXPECT_EQ(loop.out, "");
+  EXPECT_EQ(loop.err, "kezcat: kez.lng: Too many levels of symbolic links\n");
+  EXPECT_EQ(loop.status, 2);
 }
 
 /// `n` written in letters (digits are separators): "b", "ba", ...

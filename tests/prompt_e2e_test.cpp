@@ -13,13 +13,17 @@ namespace {
 
 const std::string kCrLfLng = "\"hello\", \"neke\"\n\"friend\", \"zaka\"\r\n";
 
-const std::string kIntro =
-    "reading default dictionary, kez.lng\n2 words read\n"
+/// What a session prints after the default dictionary's report, before its
+/// first prompt.
+const std::string kHintsAndSummary =
     "   commandline input \"kez -e word word2 word3\"\n\ttranslates FROM english\n\n"
     "   commandline input \"kez -g word word2 word3\"\n\ttranslates FROM galactic\n\n"
     "   commandline input \"kez -f vulcan.lng word ..\"\n"
     "\treads vulcan file and translate FROM english\n\n" +
     std::string(usage_text());
+
+const std::string kIntro =
+    "reading default dictionary, kez.lng\n2 words read\n" + kHintsAndSummary;
 
 class PromptE2eTest : public ::testing::Test {
  protected:
@@ -82,6 +86,46 @@ TEST_F(PromptE2eTest, LongLineInOnePiece) {
   const std::string word(100'000, 'q');
   Result r = piped(word + "\n");
   EXPECT_EQ(r.out, kIntro + kPrompt + "\t>> [" + word + "] \n" + kPrompt + banner_text());
+}
+
+// The add command's notes go to standard error after its reply; what it
+// prints on standard output is the same with them as without.
+TEST_F(PromptE2eTest, AddNotesIgnoredWordsAndAPairThatNeverWins) {
+  Result r = piped("+ice cream glace\n+hello zzz\n+sun tor\n");
+  EXPECT_EQ(r.out, kIntro + kPrompt +
+                       "\nadded ice/cream - dictionary now has 3 words\n\n" + kPrompt +
+                       "\nadded hello/zzz - dictionary now has 4 words\n\n" + kPrompt +
+                       "\nadded sun/tor - dictionary now has 5 words\n\n" + kPrompt +
+                       banner_text());
+  EXPECT_EQ(r.err,
+            "note - glace ignored: a pair is two words\n"
+            "note - hello already has a partner: the earlier pair wins\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("temp.lng"),
+            "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"ice\", \"cream\"\n"
+            "\"hello\", \"zzz\"\n\"sun\", \"tor\"\n");
+}
+
+// Installed, a session in a directory without kez.lng starts from the
+// sample, names it, and shows it as the panel's file.
+TEST_F(PromptE2eTest, InstalledSampleWhereThereIsNoKezLng) {
+  const Installation installed(kez_binary(), "\"hello\", \"installed\"\n");
+  ScratchDir here;
+  Stdin in;
+  in.text = "hello\n*lcars\n";
+  const Result r = run_kez(here.path(), {}, in, "", {.program = installed.program()});
+  EXPECT_EQ(r.out,
+            "reading default dictionary, " + installed.sample() + "\n1 words read\n" +
+                kHintsAndSummary + kPrompt + "\t>> installed \n" + kPrompt +
+                panel_text("", "", installed.sample(), Mode::automatic, Case::respect) +
+                kPrompt + banner_text());
+  EXPECT_EQ(r.status, 0);
+  // With a kez.lng here, everything is as before.
+  here.write("kez.lng", kCrLfLng);
+  const Result local = run_kez(here.path(), {}, in, "", {.program = installed.program()});
+  EXPECT_EQ(local.out, kIntro + kPrompt + "\t>> neke \n" + kPrompt +
+                           panel_text("", "", "kez.lng", Mode::automatic, Case::respect) +
+                           kPrompt + banner_text());
 }
 
 }  // namespace
