@@ -2,10 +2,12 @@
 # kezcat, the same translator as a filter. Installed under both names, so
 # that either command loads it.
 #
-# kez: the options, file names after -f (language files), -i and -o (and "-"
-# for the standard streams), and elsewhere the words of the dictionary that
-# the command line would use: the language file of the last -f before the
-# cursor, or kez.lng in the current directory.
+# kez: the options (--help and --version only as the first argument), file
+# names after -f (language files), -i and -o (and "-" for the standard
+# streams), and elsewhere the words of the dictionary that the command line
+# would use: the language file of the last -f before the cursor, else
+# kez.lng in the current directory, else the sample installed with the kez
+# that would run.
 #
 # kezcat: the options; after -f, directories and language files (*.lng);
 # after -j, the thread counts from 1 to the number of CPUs; elsewhere, and
@@ -28,6 +30,15 @@ _kez_dictionary_words() {
     }
     NF >= 5 { offer($2); offer($4) }
   ' "$file" 2>/dev/null
+}
+
+# Prints the sample dictionary installed with the program "$1" (as the shell
+# would find it): share/kez/kez.lng beside the bin/ that holds its file,
+# every link followed.
+_kez_installed_sample() {
+  local program
+  program=$(type -P -- "$1") && program=$(readlink -f -- "$program") || return 1
+  printf '%s\n' "${program%/*}/../share/kez/kez.lng"
 }
 
 # Offers the file names that begin with the word being completed; with
@@ -68,13 +79,16 @@ _kez() {
 
   if [[ $cur == [-+]* ]]; then
     local option
-    for option in -f -o -i -c +c -e -g -a -q -h; do
+    local options=(-f -o -i -c +c -e -g -a -q -h)
+    ((COMP_CWORD == 1)) && options+=(--help --version)
+    for option in "${options[@]}"; do
       [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
     done
     return 0
   fi
 
   local file=kez.lng i
+  [[ -e kez.lng ]] || file=$(_kez_installed_sample "${COMP_WORDS[0]}") || file=kez.lng
   for ((i = 1; i < COMP_CWORD - 1; i++)); do
     [[ ${COMP_WORDS[i]} == -f ]] && file=${COMP_WORDS[i + 1]}
   done

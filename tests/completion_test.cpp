@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cmdline.h"
 #include "core/dictionary.h"
 #include "filter/filter_options.h"
 #include "interactive/completion.h"
@@ -143,16 +144,20 @@ TEST_F(CompletionTest, FileNamesAsTheLanguageFileCommandsOpenThem) {
 /// What the shell's completion script `script` (in completion/) offers, run
 /// in the directory `cwd` with the function `function`, for the command line
 /// `words` whose last word is the one being completed: the choices sorted,
-/// one a line. None of the words may hold a single quote.
+/// one a line. With `path_first`, that directory is searched for programs
+/// first. None of the words may hold a single quote.
 std::string shell_offers(const std::string& script, const std::string& function,
-                         const std::string& cwd, const std::vector<std::string>& words) {
+                         const std::string& cwd, const std::vector<std::string>& words,
+                         const std::string& path_first = "") {
   const std::filesystem::path path =
       std::filesystem::path(KEZ_MAN_PAGE).parent_path().parent_path() / "completion" /
       script;
   test::ScratchDir out;
-  std::string command = "cd \"" + cwd + "\" && bash -c 'source \"" + path.string() +
-                        "\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); " + function +
-                        "; printf \"%s\\n\" \"${COMPREPLY[@]}\" | LC_ALL=C sort' _";
+  std::string command = "cd \"" + cwd + "\" && ";
+  if (!path_first.empty()) command += "PATH=\"" + path_first + ":$PATH\" ";
+  command += "bash -c 'source \"" + path.string() +
+             "\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); " + function +
+             "; printf \"%s\\n\" \"${COMPREPLY[@]}\" | LC_ALL=C sort' _";
   for (const std::string& word : words) command += " '" + word + "'";
   command += " > \"" + out.file("offered") + "\" 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << out.read("offered");
@@ -181,6 +186,62 @@ TEST(ShellCompletionTest, WordsOfTheLanguageFileThatMinusFNames) {
               "hello\nhelp\n")
         << name;
   }
+}
+
+// kez's options, "--help" and "--version" only as the first argument.
+TEST(ShellCompletionTest, KezOptions) {
+  if (std::system("bash -c true") != 0) GTEST_SKIP() << "no bash";
+  Choices later, first;
+  for (const CommandLineOption& option : command_line_options())
+    later.emplace_back(option.name);
+  ASSERT_EQ(later.size(), 10u);
+  first = later;
+  for (const FirstArgumentRequest& request : first_argument_requests())
+    first.emplace_back(request.name);
+  // The names of `names` that begin with `start`.
+  const auto beginning = [](const Choices& names, const std::string& start) {
+    Choices c;
+    for (const std::string& name : names) {
+      if (name.starts_with(start)) c.push_back(name);
+    }
+    return c;
+  };
+  test::ScratchDir dir;
+  for (const char* start : {"-", "--", "+", "-h", "--v"}) {
+    EXPECT_EQ(shell_offers("kez.bash", "_kez", dir.path(), {"kez", start}),
+              offered(beginning(first, start)))
+        << start;
+    EXPECT_EQ(shell_offers("kez.bash", "_kez", dir.path(), {"kez", "-e", start}),
+              offered(beginning(later, start)))
+        << "later: " << start;
+  }
+}
+
+// Without -f, the words of kez.lng here, else of the sample installed with
+// the kez that the shell finds (through a link too), as kez reads them.
+TEST(ShellCompletionTest, WordsOfKezLngElseOfTheInstalledSample) {
+  if (std::system("bash -c true") != 0) GTEST_SKIP() << "no bash";
+  test::ScratchDir prefix;
+  std::filesystem::create_directories(prefix.file("bin"));
+  std::filesystem::create_directories(prefix.file("share/kez"));
+  std::filesystem::create_directories(prefix.file("links"));
+  prefix.write("bin/kez", "#!/bin/sh\n");
+  std::filesystem::permissions(prefix.file("bin/kez"), std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink(prefix.file("bin/kez"), prefix.file("links/kez"));
+  prefix.write("share/kez/kez.lng", "\"hello\", \"installed\"\n");
+  test::ScratchDir here;
+  for (const std::string& bin : {prefix.file("bin"), prefix.file("links")}) {
+    EXPECT_EQ(shell_offers("kez.bash", "_kez", here.path(), {"kez", "-e", "in"}, bin),
+              "installed\n")
+        << bin;
+  }
+  here.write("kez.lng", "\"hello\", \"local\"\n");
+  EXPECT_EQ(
+      shell_offers("kez.bash", "_kez", here.path(), {"kez", "lo"}, prefix.file("bin")),
+      "local\n");
+  EXPECT_EQ(
+      shell_offers("kez.bash", "_kez", here.path(), {"kez", "in"}, prefix.file("bin")),
+      "\n");
 }
 
 // kezcat's completion: its options, language files after -f, thread counts
