@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cmdline.h"
 #include "cli/texts.h"
 #include "core/engine/parallel_translator.h"
 #include "filter/filter_options.h"
@@ -172,6 +173,11 @@ TEST(ManPageTest, DescribesEveryOptionOfTheOptionHelp) {
     EXPECT_TRUE(items.count(option)) << option << " has no item in kez.1";
   }
   EXPECT_TRUE(items.count("-h")) << "-h has no item in kez.1";
+  ASSERT_EQ(first_argument_requests().size(), 2u);
+  for (const FirstArgumentRequest& request : first_argument_requests()) {
+    EXPECT_TRUE(items.count(std::string(request.name)))
+        << request.name << " has no item in kez.1";
+  }
 }
 
 TEST(ManPageTest, DescribesEveryCommandOfTheCommandSummary) {
