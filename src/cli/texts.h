@@ -47,7 +47,8 @@ enum class Severity {
 };
 
 /// The one wording of the front ends' reports: "<severity> - <what>\n".
-/// The prompt indents them with a tab and leaves a blank line after them.
+/// The prompt indents those on standard output with a tab and leaves a blank
+/// line after them; on standard error they stand as they are, one a line.
 std::string report_text(Severity severity, std::string_view what);
 /// The report that the output `name` could not be used:
 /// "error - OUTPUT: <name> <problem>\n".
