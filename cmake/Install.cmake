@@ -68,6 +68,10 @@ install(FILES completion/kez.bash RENAME kez
 install(FILES completion/kez.bash RENAME kezcat
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
 # Uninstalling: `cmake --build BUILD --target uninstall` removes the files
 # the last install from BUILD put in place (install_manifest.txt, below
 # DESTDIR when that is set), then those of the directories of kez's own that
@@ -80,10 +84,6 @@ add_custom_target(uninstall
           "-DKEZ_OWN_DIRS=${_kez_own_dirs}" -P ${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake
   COMMENT "Removing what the last install put in place"
   VERBATIM)
-
-if(NOT PROJECT_IS_TOP_LEVEL)
-  return()
-endif()
 
 set(CPACK_PACKAGE_NAME kez)
 set(CPACK_PACKAGE_VENDOR "the kez authors")
