@@ -4,10 +4,11 @@
 # and the programs in it for the hardening those flags give, unpacks the .deb
 # into a scratch root and checks its file list, its Depends line and the
 # programs in it, checks the tarball's file list, and installs with `cmake
-# --install` under --prefix and under DESTDIR, then uninstalls through the
-# install manifest. In every one of these trees, none of them where it was
+# --install` under --prefix and under DESTDIR, then uninstalls with the
+# uninstall target. In every one of these trees, none of them where it was
 # configured to go, kezcat must find the installed sample dictionary from
-# where it lies itself.
+# where it lies itself, and an example of the manual pages runs as they tell
+# on the examples installed with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -73,6 +74,8 @@ share/bash-completion/completions/kezcat
 share/doc/kez/README.md
 share/doc/kez/changelog.gz
 share/doc/kez/copyright
+share/doc/kez/examples/story.txt
+share/doc/kez/examples/vulcan.lng
 share/kez/kez.lng
 share/man/man1/kez.1.gz
 share/man/man1/kezcat.1.gz
@@ -95,6 +98,10 @@ check_tree() {
   cmp -s packaging/copyright "$prefix/share/doc/kez/copyright" ||
     fail "$what: share/doc/kez/copyright differs from packaging/copyright"
   local source installed
+  for source in story.txt vulcan.lng; do
+    cmp -s "$source" "$prefix/share/doc/kez/examples/$source" ||
+      fail "$what: share/doc/kez/examples/$source differs from $source"
+  done
   # One completion file serves both programs, under each one's name.
   for installed in kez kezcat; do
     installed=share/bash-completion/completions/$installed
@@ -132,6 +139,30 @@ check_tree() {
   out=$(cd "$prefix/share/kez" && "$prefix/bin/kez" -q -e hello)
   grep -q '^[0-9]* words read$' <<<"$out" || fail "$what: kez did not load its dictionary"
   grep -q '^0 words read$' <<<"$out" && fail "$what: kez loaded no words"
+  check_examples "$prefix" "$what"
+  return 0
+}
+
+# Runs an example of kezcat.1 as its EXAMPLES section tells: the examples
+# copied from the installation below "$1" into an empty directory, the
+# words of story.txt that vulcan.lng lacks listed there.
+check_examples() {
+  local prefix=$1 what=$2
+  local dir=$scratch/examples
+  rm -rf "$dir"
+  mkdir "$dir"
+  # The manual's own commands, /usr being "$prefix" here.
+  local copy
+  copy=$(sed -n 's/^cp \(.*\)\/\* \.$/\1/p' man/kezcat.1 | sed 's/\\-/-/g')
+  [ "$copy" = /usr/share/doc/kez/examples ] || fail "kezcat.1 copies the examples from '$copy'"
+  cp "$prefix${copy#/usr}"/* "$dir"
+  local lacking status=0
+  lacking=$(cd "$dir" && PATH="$prefix/bin:$PATH" &&
+    kezcat -e -f vulcan.lng story.txt | grep -o '\[[^]]*\]' | sort -u) || status=$?
+  [ "$status" -eq 0 ] || fail "$what: the example of kezcat.1 failed with status $status"
+  # story.txt has words vulcan.lng lacks, and some it has.
+  grep -qx '\[boy\]' <<<"$lacking" || fail "$what: the example did not list [boy]: $lacking"
+  grep -qx '\[water\]' <<<"$lacking" && fail "$what: the example listed [water]"
   return 0
 }
 
@@ -197,8 +228,19 @@ check_tree "$scratch/dest/opt/kez" "DESTDIR"
 manifest=$build/install_manifest.txt
 diff -u <(expected_files | sed 's|^|/opt/kez/|') <(LC_ALL=C sort "$manifest") ||
   fail "install manifest"
-sed "s|^|$scratch/dest|" "$manifest" | xargs -d '\n' rm --
+# A file of someone else's in a directory of kez's own keeps that directory.
+echo mine >"$scratch/dest/opt/kez/share/kez/mine.lng"
+DESTDIR="$scratch/dest" cmake --build "$build" --target uninstall
 left=$(find "$scratch/dest" -type f)
-[ -z "$left" ] || fail "uninstall left: $left"
+[ "$left" = "$scratch/dest/opt/kez/share/kez/mine.lng" ] || fail "uninstall left: $left"
+rm "$left"
+# No empty directory of kez's own is left; those it shares with other
+# programs stay.
+DESTDIR="$scratch/dest" cmake --build "$build" --target uninstall
+empty=$(cd "$scratch/dest/opt/kez" && find . -type d -empty -path '*/kez*')
+[ -z "$empty" ] || fail "uninstall left empty directories of kez's own: $empty"
+for shared in bin share/man/man1 share/doc; do
+  [ -d "$scratch/dest/opt/kez/$shared" ] || fail "uninstall removed $shared"
+done
 
 echo "packages: $deb $tgz"

@@ -9,6 +9,11 @@
 #   share/doc/kez/README.md                      the README
 #   share/doc/kez/copyright                      the licence (packaging/)
 #   share/doc/kez/changelog.gz                   the changes (packaging/)
+#   share/doc/kez/examples/story.txt,
+#   share/doc/kez/examples/vulcan.lng            the files the manual's examples
+#                                                use, for reading and copying
+#                                                only: the programs never look
+#                                                for them
 #   share/bash-completion/completions/kez,
 #   share/bash-completion/completions/kezcat     bash completion (one file, both names)
 #
@@ -57,6 +62,7 @@ install(FILES ${_kez_compressed_dir}/man/kez.5.gz DESTINATION ${CMAKE_INSTALL_MA
 install(FILES kez.lng DESTINATION ${CMAKE_INSTALL_DATADIR}/kez)
 install(FILES README.md packaging/copyright ${_kez_compressed_dir}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES story.txt vulcan.lng DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES completion/kez.bash RENAME kez
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES completion/kez.bash RENAME kezcat
@@ -65,6 +71,19 @@ install(FILES completion/kez.bash RENAME kezcat
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
 endif()
+
+# Uninstalling: `cmake --build BUILD --target uninstall` removes the files
+# the last install from BUILD put in place (install_manifest.txt, below
+# DESTDIR when that is set), then those of the directories of kez's own that
+# are left empty; the directories it shares with other programs (bin/,
+# share/man/man1/, ...) stay.
+set(_kez_own_dirs ${CMAKE_INSTALL_DATADIR}/kez ${CMAKE_INSTALL_DOCDIR}/examples
+    ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DKEZ_MANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          "-DKEZ_OWN_DIRS=${_kez_own_dirs}" -P ${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake
+  COMMENT "Removing what the last install put in place"
+  VERBATIM)
 
 set(CPACK_PACKAGE_NAME kez)
 set(CPACK_PACKAGE_VENDOR "the kez authors")

@@ -49,10 +49,26 @@ bool run_tool(const std::string& tool, const std::vector<std::string>& args) {
          WEXITSTATUS(status) == 0;
 }
 
+/// The first of the directories on the way to `path`, or `path` itself,
+/// that users other than its owner and group may not pass or run; empty
+/// when there is none.
+std::string closed_to_others(const std::string& path) {
+  const std::filesystem::path full = std::filesystem::absolute(path);
+  std::filesystem::path walked = full.root_path();
+  for (const std::filesystem::path& part : full.relative_path()) {
+    walked /= part;
+    struct stat st = {};
+    if (::stat(walked.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+      return walked.string();
+  }
+  return {};
+}
+
 /// The throw-away users A and B and their group G, for the whole run.
 class Users {
  public:
-  /// Makes them, or says in `why_not` why they cannot be made.
+  /// Makes them, or says in `why_not` why they cannot be made or cannot
+  /// run the built binary.
   static void make() {
     if (::geteuid() != 0) {
       why_not = "not root: the users are made with useradd";
@@ -63,6 +79,12 @@ class Users {
         why_not = std::string("no ") + tool;
         return;
       }
+    }
+    // The new users run the built binary where it lies.
+    if (const std::string closed = closed_to_others(KEZ_BINARY); !closed.empty()) {
+      why_not = "other users may not run " + std::string(KEZ_BINARY) + ": " + closed +
+                " is closed to them";
+      return;
     }
     const std::string stem = "kezw" + std::to_string(::getpid());
     group = stem + "g";
@@ -189,6 +211,9 @@ class UsersE2eTest : public ::testing::Test {
     if (!Users::why_not.empty()) GTEST_SKIP() << Users::why_not;
     Users::scratch = dir.path();
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    if (const std::string closed = closed_to_others(dir.path()); !closed.empty())
+      GTEST_SKIP() << "other users may not reach " << dir.path() << ": " << closed
+                   << " is closed to them";
     // What every session prints before its first reply.
     make_dir("intro", 0755, 0, 0);
     Result r = run_kez(dir.file("intro"), {}, piped(""));
