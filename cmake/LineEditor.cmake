@@ -78,14 +78,14 @@ endif()
 
 # The prompt reads its lines through a line source: the plain reader always,
 # the line editor when readline is there.
-target_sources(kez_front PRIVATE
+target_sources(kez_interactive PRIVATE
   src/interactive/completion.cpp
   src/interactive/line_source.cpp)
 if(KEZ_HAVE_LINE_EDITOR)
   message(STATUS "Line editing at the prompt: GNU readline (${_kez_readline_how})")
-  target_sources(kez_front PRIVATE src/interactive/line_editor.cpp)
-  target_compile_definitions(kez_front PUBLIC KEZ_HAVE_LINE_EDITOR=1)
-  target_link_libraries(kez_front PRIVATE kez_readline)
+  target_sources(kez_interactive PRIVATE src/interactive/line_editor.cpp)
+  target_compile_definitions(kez_interactive PUBLIC KEZ_HAVE_LINE_EDITOR=1)
+  target_link_libraries(kez_interactive PRIVATE kez_readline)
 elseif(_kez_line_editor STREQUAL "OFF")
   message(STATUS "Line editing at the prompt: none (plain reader; KEZ_LINE_EDITOR=OFF)")
 else()

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/cmdline.h"
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "fuzz_support.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "fuzz_support.h"

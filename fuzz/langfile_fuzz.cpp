@@ -8,7 +8,7 @@
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "fuzz_support.h"
-#include "platform/fault_file_system.h"
+#include "doubles/fault_file_system.h"
 
 namespace kez::fuzz {
 namespace {

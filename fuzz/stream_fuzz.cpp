@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/stream.h"
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"

@@ -10,7 +10,7 @@
 #include "cli/cmdline.h"
 #include "cli/fd_streambuf.h"
 #include "cli/stream.h"
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/default_dictionary.h"
 #include "core/dictionary.h"
 #include "interactive/line_source.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/langfile.h"
 #include "memory_dir.h"
 

@@ -12,9 +12,9 @@
 
 #include "core/langfile.h"
 #include "core/scratch_lock.h"
-#include "platform/fault_file_system.h"
+#include "doubles/fault_file_system.h"
 #include "platform/file_write.h"
-#include "platform/memory_file_system.h"
+#include "doubles/memory_file_system.h"
 #include "scratch_dir.h"
 
 namespace kez {

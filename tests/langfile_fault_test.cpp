@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/langfile.h"
-#include "platform/fault_file_system.h"
+#include "doubles/fault_file_system.h"
 #include "scratch_dir.h"
 
 namespace kez {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/cmdline.h"
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/engine/parallel_translator.h"
 #include "filter/filter_options.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_file_system.h"
+#include "doubles/memory_file_system.h"
 
 namespace kez::test {
 

@@ -17,8 +17,8 @@
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
 #include "parallel_test_support.h"
-#include "platform/fault_file_system.h"
-#include "platform/memory_file_system.h"
+#include "doubles/fault_file_system.h"
+#include "doubles/memory_file_system.h"
 
 namespace kez {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "e2e_support.h"
 #include "interactive/panel.h"
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/langfile.h"
 #include "interactive/panel.h"
 #include "memory_dir.h"
-#include "platform/fault_file_system.h"
+#include "doubles/fault_file_system.h"
 
 namespace kez {
 namespace {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/fault_file_system.h"
+#include "doubles/fault_file_system.h"
 #include "scratch_dir.h"
 
 namespace kez {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "e2e_support.h"
 
 namespace kez::test {

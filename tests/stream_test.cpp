@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/cmdline.h"
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/langfile.h"
 #include "core/translate.h"
 #include "memory_dir.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "e2e_support.h"
 
 namespace kez::test {

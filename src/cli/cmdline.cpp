@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "cli/stream.h"
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/ascii_case.h"
 #include "core/direction.h"
 #include "core/langfile.h"

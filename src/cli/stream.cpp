@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cli/fd_streambuf.h"
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/engine/stream_translator.h"
 
 namespace kez {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/texts.h"
+#include "texts/texts.h"
 #include "core/ascii_case.h"
 #include "core/direction.h"
 #include "core/lookup.h"

@@ -1,4 +1,4 @@
-#include "cli/texts.h"
+#include "texts/texts.h"
 
 #include "core/direction.h"
 #include "core/langfile.h"

@@ -1,4 +1,4 @@
-#include "platform/fault_file_system.h"
+#include "doubles/fault_file_system.h"
 
 #include <algorithm>
 #include <csignal>
