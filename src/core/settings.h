@@ -1,4 +1,5 @@
-// The run's settings, shared by the front ends and read by the core at every call.
+// The run's settings, which both of kez's front ends keep and change; the
+// core takes the direction and letter case they hold as arguments of each call.
 #pragma once
 
 #include "core/ascii_case.h"

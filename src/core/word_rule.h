@@ -39,15 +39,4 @@ inline char* put_word(char* out, const Translation& t) {
   return out;
 }
 
-/// As `put_word` for a missed word of at most 16 bytes at `word`, by one
-/// fixed copy: the 16 bytes at `word` must be readable, and `out` must have
-/// room for 19.
-inline char* put_missed_short(char* out, const char* word, std::size_t n) {
-  out[0] = kMissedOpen;
-  std::memcpy(out + 1, word, 16);
-  out[n + 1] = kMissedClose;
-  out[n + 2] = kAfterWord;
-  return out + n + 3;
-}
-
 }  // namespace kez

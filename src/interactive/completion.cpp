@@ -94,7 +94,6 @@ Completion complete_file_name(std::string_view name) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::directory_iterator it(fs::path(language_path(dir)), ec);
-  std::vector<std::string> files;
   std::vector<std::string> candidates;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string entry = it->path().filename().string();

@@ -3,14 +3,13 @@
 // `posix_file_system()` is the real one, and tests put other ones in its
 // place (one that fails chosen steps, one that keeps its files in memory).
 //
-// Every step reports how it went as a `Status` value; none throws for a
-// failure of the system. A handle (an open file, a temporary file, a lock)
-// is an object that gives back what it holds when it goes. What is built on
-// these steps (replacing a whole file atomically, writing one in place) is in
+// Every step reports how it went as a `Status` value (platform/status.h);
+// none throws for a failure of the system. A handle (an open file, a temporary file, a
+// lock) is an object that gives back what it holds when it goes. What is built on these
+// steps (replacing a whole file atomically, writing one in place) is in
 // platform/file_write.h.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,29 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace kez {
-
-/// How a step went: done, or failed with the system's error number (an
-/// errno value, such as ENOENT or EACCES).
-class [[nodiscard]] Status {
- public:
-  /// A step that was done.
-  Status() = default;
-  /// A step that failed with the error number `code`; a `code` of 0 is taken
-  /// for EIO, so a failure never reads as done.
-  static Status error(int code) { return Status(code != 0 ? code : EIO); }
-  /// A step that failed with the error number the system left in errno.
-  static Status last_error() { return error(errno); }
-
-  /// True when the step was done.
-  bool ok() const { return code_ == 0; }
-  /// The error number of a failed step; 0 when it was done.
-  int code() const { return code_; }
-
- private:
-  explicit Status(int code) : code_(code) {}
-  int code_ = 0;
-};
 
 /// What kind of file a name stands for.
 enum class FileType { regular, directory, symlink, other };
