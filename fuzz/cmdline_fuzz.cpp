@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "cli/cmdline.h"
-#include "texts/texts.h"
 #include "core/dictionary.h"
 #include "core/langfile.h"
+#include "doubles/standard_streams.h"
 #include "fuzz_support.h"
+#include "platform/cpus.h"
+#include "texts/texts.h"
 
 namespace kez::fuzz {
 namespace {
@@ -51,20 +53,20 @@ KEZ_FUZZ_TARGET(cmdline) {
 
   std::string out;
   int status;
-  CommandLineRun run;
+  CommandLineRun run(posix_file_system(), usable_cpu_count());
   {
     RunDir dir;
     RunDir::write("kez.lng",
                   "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"Sun\", \"tor\"\n");
     RunDir::write("other.lng", "\"moon\", \"lun\"\n");
     RunDir::write("in.txt", "hello friend\nSUN moon\r\n");
-    PieceBuf std_in(std::string(rest), piece, false);
-    std::istream input(&std_in);
+    test::PieceInput std_in{std::string(rest), piece};
+    test::StringOutput std_out;
     std::ostringstream output, errors;
     Dictionary dict;
     const DefaultLoad loaded{
         .report = load_language_file(posix_file_system(), dict, kDefaultFile)};
-    status = cmdline(args, run, dict, loaded, input, output, errors);
+    status = cmdline(args, run, dict, loaded, {std_in, std_out, output, errors});
     out = output.str();
     // Streams in memory are no files: none can be the input of a translation.
     check(errors.str().empty(), "nothing goes to the error stream");

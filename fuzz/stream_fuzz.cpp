@@ -12,19 +12,22 @@
 // for 1024 (n + 1) copies of the byte c, so that short inputs make long words and lines.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/stream.h"
-#include "texts/texts.h"
 #include "core/dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
+#include "doubles/standard_streams.h"
 #include "fuzz_support.h"
 #include "oracle/edge_pairs.h"
 #include "oracle/string_sink.h"
+#include "platform/cpus.h"
+#include "texts/texts.h"
 
 namespace kez::fuzz {
 namespace {
@@ -97,10 +100,12 @@ KEZ_FUZZ_TARGET(stream) {
   // At most about a thousand pieces, however long the text: small pieces
   // find the edges, and a long text in tiny ones would only be slow.
   const std::size_t pieces_of = piece ? std::max(piece, text.size() / 1024) : 0;
-  PieceBuf std_in(from_file ? std::string() : text, pieces_of, read_error && !from_file);
-  std::istream input(&std_in);
+  test::PieceInput std_in(from_file ? std::string() : text, pieces_of,
+                          read_error && !from_file ? EIO : 0);
+  test::StringOutput std_out;
   std::ostringstream output, errors;
-  StreamEnds ends(posix_file_system(), input, output, errors);
+  StreamEnds ends(posix_file_system(), {std_in, std_out, output, errors},
+                  usable_cpu_count());
   if (from_file) {
     RunDir::write("in.txt", text);
     ends.open_input("in.txt");

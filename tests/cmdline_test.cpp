@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "texts/texts.h"
 #include "core/langfile.h"
+#include "doubles/standard_streams.h"
 #include "memory_dir.h"
+#include "platform/cpus.h"
+#include "texts/texts.h"
 
 namespace kez {
 namespace {
@@ -26,13 +28,14 @@ class CmdlineTest : public ::testing::Test {
   /// Runs the command line with the default dictionary loaded from
   /// `default_file` in memory; returns the output.
   std::string run(std::vector<std::string> args) {
-    std::istringstream in;
+    test::PieceInput in;
+    test::StringOutput out_file;
     std::ostringstream out, err;
-    CommandLineRun run{dir.fs};
+    CommandLineRun run{dir.fs, usable_cpu_count()};
     Dictionary dict;
     const DefaultLoad loaded{
         .report = load_language_file(dir.fs, dict, dir.file(default_file))};
-    status = cmdline(args, run, dict, loaded, in, out, err);
+    status = cmdline(args, run, dict, loaded, {in, out_file, out, err});
     EXPECT_EQ(err.str(), "");
     return out.str();
   }

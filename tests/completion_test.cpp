@@ -14,6 +14,7 @@
 #include "core/dictionary.h"
 #include "filter/filter_options.h"
 #include "interactive/completion.h"
+#include "memory_dir.h"
 #include "scratch_dir.h"
 
 namespace kez {
@@ -37,54 +38,77 @@ class CompletionTest : public ::testing::Test {
 };
 
 TEST_F(CompletionTest, WordsOfBothColumns) {
-  Completion c = complete("my fri", dict, Case::respect);
+  Completion c = complete("my fri", dict, Case::respect, posix_file_system());
   EXPECT_EQ(c.insert, "end ");
   EXPECT_EQ(c.choices, Choices{});
-  c = complete("hello za", dict, Case::respect);
+  c = complete("hello za", dict, Case::respect, posix_file_system());
   EXPECT_EQ(c.insert, "ka ");
   // Several fit: what they share is inserted, and all are offered.
-  c = complete("he", dict, Case::respect);
+  c = complete("he", dict, Case::respect, posix_file_system());
   EXPECT_EQ(c.insert, "l");
   EXPECT_EQ(c.choices, (Choices{"helado", "hello", "help"}));
-  c = complete("ne", dict, Case::respect);
+  c = complete("ne", dict, Case::respect, posix_file_system());
   EXPECT_EQ(c.insert, "");
   EXPECT_EQ(c.choices, (Choices{"neke", "neko", "nemu"}));
   // A finished word gets its space; duplicates count once.
-  EXPECT_EQ(complete("hello", dict, Case::respect).insert, " ");
+  EXPECT_EQ(complete("hello", dict, Case::respect, posix_file_system()).insert, " ");
 }
 
 TEST_F(CompletionTest, WordsFollowTheCaseSetting) {
-  EXPECT_EQ(complete("fri", dict, Case::respect).insert, "end ");
-  Completion c = complete("FRI", dict, Case::fold);
+  EXPECT_EQ(complete("fri", dict, Case::respect, posix_file_system()).insert, "end ");
+  Completion c = complete("FRI", dict, Case::fold, posix_file_system());
   EXPECT_EQ(c.insert, "");
   EXPECT_EQ(c.choices, (Choices{"Friday", "friend"}));
-  EXPECT_EQ(complete("FRIE", dict, Case::fold).insert, "nd ");
+  EXPECT_EQ(complete("FRIE", dict, Case::fold, posix_file_system()).insert, "nd ");
 }
 
 TEST_F(CompletionTest, NoWordNoSeparatorsNothingUnknown) {
   // The word before the cursor starts after the last separator.
-  EXPECT_EQ(complete("+sun fr", dict, Case::respect).insert, "iend ");
-  EXPECT_EQ(complete("ice+cre", dict, Case::respect).choices, Choices{});
+  EXPECT_EQ(complete("+sun fr", dict, Case::respect, posix_file_system()).insert,
+            "iend ");
+  EXPECT_EQ(complete("ice+cre", dict, Case::respect, posix_file_system()).choices,
+            Choices{});
   // A text with a separator in it cannot be typed as one word.
-  EXPECT_EQ(complete("ice", dict, Case::respect).insert, "");
-  EXPECT_EQ(complete("ice", dict, Case::respect).choices, Choices{});
+  EXPECT_EQ(complete("ice", dict, Case::respect, posix_file_system()).insert, "");
+  EXPECT_EQ(complete("ice", dict, Case::respect, posix_file_system()).choices, Choices{});
   // An empty word offers nothing, rather than the whole dictionary.
-  EXPECT_EQ(complete("hello ", dict, Case::respect).choices, Choices{});
-  EXPECT_EQ(complete("", dict, Case::respect).choices, Choices{});
-  EXPECT_EQ(complete("xyz", dict, Case::respect).insert, "");
+  EXPECT_EQ(complete("hello ", dict, Case::respect, posix_file_system()).choices,
+            Choices{});
+  EXPECT_EQ(complete("", dict, Case::respect, posix_file_system()).choices, Choices{});
+  EXPECT_EQ(complete("xyz", dict, Case::respect, posix_file_system()).insert, "");
 }
 
 TEST_F(CompletionTest, StarCommands) {
-  EXPECT_EQ(complete("*l", dict, Case::respect).insert, "cars");
-  EXPECT_EQ(complete("*q", dict, Case::respect).insert, "uit");
-  EXPECT_EQ(complete("*", dict, Case::respect).choices,
+  EXPECT_EQ(complete("*l", dict, Case::respect, posix_file_system()).insert, "cars");
+  EXPECT_EQ(complete("*q", dict, Case::respect, posix_file_system()).insert, "uit");
+  EXPECT_EQ(complete("*", dict, Case::respect, posix_file_system()).choices,
             (Choices{"*case", "*lcars", "*quit"}));
-  EXPECT_EQ(complete("*quit", dict, Case::respect).insert,
+  EXPECT_EQ(complete("*quit", dict, Case::respect, posix_file_system()).insert,
             "");  // no space: it would be text
-  EXPECT_EQ(complete("*Q", dict, Case::respect).choices, Choices{});
-  EXPECT_EQ(complete("*Q", dict, Case::fold).insert, "uit");
+  EXPECT_EQ(complete("*Q", dict, Case::respect, posix_file_system()).choices, Choices{});
+  EXPECT_EQ(complete("*Q", dict, Case::fold, posix_file_system()).insert, "uit");
   // After a separator the line is text: words complete.
-  EXPECT_EQ(complete("*lcars he", dict, Case::respect).insert, "l");
+  EXPECT_EQ(complete("*lcars he", dict, Case::respect, posix_file_system()).insert, "l");
+}
+
+/// The completions of the file names in the directory `at` (ending in "/",
+/// or empty for the current one) on `files`, which holds kez.lng, kez.txt,
+/// .hidden.lng and sub/vulcan.lng there.
+void expect_file_names(const Dictionary& dict, FileSystem& files, const std::string& at) {
+  Completion c = complete("<" + at + "k", dict, Case::respect, files);
+  EXPECT_EQ(c.insert, "ez.") << at;
+  EXPECT_EQ(c.choices, (Choices{at + "kez.lng", at + "kez.txt"}));
+  EXPECT_EQ(complete(">" + at + "kez.l", dict, Case::respect, files).insert,
+            "ng");  // no space: it would be in the name
+  EXPECT_EQ(complete("<" + at + "s", dict, Case::respect, files).insert, "ub/");
+  EXPECT_EQ(complete("<" + at + "sub/", dict, Case::respect, files).insert, "vulcan.lng");
+  EXPECT_EQ(complete("<" + at + ".h", dict, Case::respect, files).insert, "idden.lng");
+  EXPECT_EQ(complete("<" + at, dict, Case::respect, files).choices,
+            (Choices{at + "kez.lng", at + "kez.txt", at + "sub/"}));
+  // The name is the whole rest of the line: a leading space is part of it.
+  EXPECT_EQ(complete("< " + at + "k", dict, Case::respect, files).choices, Choices{});
+  // File names keep their case whatever the case setting.
+  EXPECT_EQ(complete("<" + at + "K", dict, Case::fold, files).choices, Choices{});
 }
 
 // A name that does not begin with "/" is in the current directory: the
@@ -100,21 +124,17 @@ TEST_F(CompletionTest, FileNamesOfADirectory) {
 
   const std::string relative = std::filesystem::relative(dir.path()).string() + "/";
   for (const std::string& at : {relative, dir.path() + "/"}) {
-    Completion c = complete("<" + at + "k", dict, Case::respect);
-    EXPECT_EQ(c.insert, "ez.") << at;
-    EXPECT_EQ(c.choices, (Choices{at + "kez.lng", at + "kez.txt"}));
-    EXPECT_EQ(complete(">" + at + "kez.l", dict, Case::respect).insert,
-              "ng");  // no space: it would be in the name
-    EXPECT_EQ(complete("<" + at + "s", dict, Case::respect).insert, "ub/");
-    EXPECT_EQ(complete("<" + at + "sub/", dict, Case::respect).insert, "vulcan.lng");
-    EXPECT_EQ(complete("<" + at + ".h", dict, Case::respect).insert, "idden.lng");
-    EXPECT_EQ(complete("<" + at, dict, Case::respect).choices,
-              (Choices{at + "kez.lng", at + "kez.txt", at + "sub/"}));
-    // The name is the whole rest of the line: a leading space is part of it.
-    EXPECT_EQ(complete("< " + at + "k", dict, Case::respect).choices, Choices{});
-    // File names keep their case whatever the case setting.
-    EXPECT_EQ(complete("<" + at + "K", dict, Case::fold).choices, Choices{});
+    expect_file_names(dict, posix_file_system(), at);
   }
+}
+
+// The names come from the file system given: one in memory serves as well.
+TEST_F(CompletionTest, FileNamesOfADirectoryInMemory) {
+  test::MemoryDir dir;
+  for (const char* name : {"kez.lng", "kez.txt", ".hidden.lng"}) dir.write(name, "");
+  dir.make_directory("sub");
+  dir.write("sub/vulcan.lng", "");
+  for (const std::string at : {"", "/", "./sub/../"}) expect_file_names(dict, dir.fs, at);
 }
 
 // What is offered is what the language file commands open: a name that
@@ -125,18 +145,23 @@ TEST_F(CompletionTest, FileNamesAsTheLanguageFileCommandsOpenThem) {
   dir.write("sub/vulcan.lng", "");
   const std::string here = dir.path();
   const std::string relative = std::filesystem::relative(here).string() + "/";
-  EXPECT_EQ(complete("<" + here + "/su", dict, Case::respect).insert, "b/");
-  EXPECT_EQ(complete(">" + here + "/sub/v", dict, Case::respect).insert, "ulcan.lng");
-  EXPECT_EQ(complete("<./" + relative + "su", dict, Case::respect).insert, "b/");
+  EXPECT_EQ(complete("<" + here + "/su", dict, Case::respect, posix_file_system()).insert,
+            "b/");
+  EXPECT_EQ(
+      complete(">" + here + "/sub/v", dict, Case::respect, posix_file_system()).insert,
+      "ulcan.lng");
+  EXPECT_EQ(
+      complete("<./" + relative + "su", dict, Case::respect, posix_file_system()).insert,
+      "b/");
   EXPECT_EQ(complete("<" + relative + "../" +
                          std::filesystem::path(here).filename().string() + "/su",
-                     dict, Case::respect)
+                     dict, Case::respect, posix_file_system())
                 .insert,
             "b/");
   // "/" is the root directory, not the current one.
   const std::string top =
       "/" + std::next(std::filesystem::path(here).begin())->string() + "/";
-  const Choices root = complete("</", dict, Case::respect).choices;
+  const Choices root = complete("</", dict, Case::respect, posix_file_system()).choices;
   EXPECT_NE(std::find(root.begin(), root.end(), top), root.end()) << top;
   EXPECT_EQ(std::find(root.begin(), root.end(), "/sub/"), root.end());
 }

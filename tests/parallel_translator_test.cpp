@@ -16,9 +16,10 @@
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
 #include "core/engine/text_decoder.h"
-#include "parallel_test_support.h"
 #include "doubles/fault_file_system.h"
 #include "doubles/memory_file_system.h"
+#include "doubles/standard_streams.h"
+#include "parallel_test_support.h"
 
 namespace kez {
 namespace {
@@ -175,10 +176,11 @@ TEST(ParallelTranslatorTest, NothingIsWrittenAfterAFailedWrite) {
 std::string translate_file(FileSystem& fs, const MemoryFileSystem& files,
                            const ParallelOptions& options, std::string& std_out,
                            bool& failed) {
-  std::istringstream in;
+  test::PieceInput in;
+  test::StringOutput out_file;
   std::ostringstream out, err;
   Dictionary dict = edge_dictionary();
-  StreamEnds ends(fs, in, out, err);
+  StreamEnds ends(fs, {in, out_file, out, err}, 1);
   ends.set_parallel(options);
   ends.open_output("out");
   ends.open_input("in");

@@ -4,44 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "cli/stream.h"
 #include "core/dictionary.h"
 #include "core/settings.h"
+#include "doubles/standard_streams.h"
 
 namespace kez {
 namespace {
 
-/// Hands out a text `piece` bytes at a time, as a pipe fed slowly does.
-class SlowBuf : public std::streambuf {
- public:
-  SlowBuf(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (at_ == text_.size()) return traits_type::eof();
-    const std::size_t n = std::min(piece_, text_.size() - at_);
-    setg(text_.data() + at_, text_.data() + at_, text_.data() + at_ + n);
-    at_ += n;
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  std::string text_;
-  std::size_t piece_;
-  std::size_t at_ = 0;
-};
-
 /// The stream translation of `text`, read `piece` bytes at a time.
 std::string translate(const Dictionary& dict, const std::string& text, std::size_t piece,
                       Mode mode = Mode::automatic, Case letter_case = Case::respect) {
-  SlowBuf buf(text, piece);
-  std::istream in(&buf);
+  // As a pipe fed slowly hands it out.
+  test::PieceInput in(text, piece);
+  test::StringOutput out_file;
   std::ostringstream out, err;
-  StreamEnds ends(posix_file_system(), in, out, err);
+  StreamEnds ends(posix_file_system(), {in, out_file, out, err}, 1);
   ends.translate_stream(dict, mode, letter_case);
   EXPECT_FALSE(ends.failed());
   return out.str();

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "cli/cmdline.h"
-#include "texts/texts.h"
 #include "core/langfile.h"
 #include "core/translate.h"
+#include "doubles/standard_streams.h"
 #include "memory_dir.h"
 #include "oracle/plain_translation.h"
+#include "platform/cpus.h"
+#include "texts/texts.h"
 
 namespace kez {
 namespace {
@@ -30,20 +32,21 @@ class StreamTest : public ::testing::Test {
   /// returns what the run printed between the load report and the last
   /// separator line.
   std::string run(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
+    test::PieceInput in(input);
     return run_with(std::move(args), in);
   }
 
   /// As `run`, with standard input read from `in`; what went to the error
   /// stream is left in `err`.
-  std::string run_with(std::vector<std::string> args, std::istream& in) {
+  std::string run_with(std::vector<std::string> args, ReadFile& in) {
     args.insert(args.begin(), {"-q", "-e"});
+    test::StringOutput out_file;
     std::ostringstream out, errors;
-    CommandLineRun run{dir.fs};
+    CommandLineRun run{dir.fs, usable_cpu_count()};
     Dictionary dict;
     status = cmdline(args, run, dict,
-                     {.report = load_language_file(dir.fs, dict, kDefaultFile)}, in, out,
-                     errors);
+                     {.report = load_language_file(dir.fs, dict, kDefaultFile)},
+                     {in, out_file, out, errors});
     err = errors.str();
     std::string text = out.str();
     std::string head = kSep + default_dictionary_text(2) + kSep;
@@ -193,13 +196,14 @@ TEST_F(StreamTest, LargeInputsMatchWordByWordTranslation) {
       std::vector<std::string> args = {"-q", letter_case == Case::respect ? "+c" : "-c"};
       args.push_back(std::string(direction(mode).option));
       args.insert(args.end(), {"-o", "out", "-i", "in"});
-      std::istringstream in;
+      test::PieceInput in;
+      test::StringOutput out_file;
       std::ostringstream out, err;
-      CommandLineRun run{dir.fs};
+      CommandLineRun run{dir.fs, usable_cpu_count()};
       Dictionary run_dict;
       cmdline(args, run, run_dict,
-              {.report = load_language_file(dir.fs, run_dict, kDefaultFile)}, in, out,
-              err);
+              {.report = load_language_file(dir.fs, run_dict, kDefaultFile)},
+              {in, out_file, out, err});
       ASSERT_EQ(dir.read("out"), oracle::stream(dict.pairs(), text, mode, letter_case))
           << "mode " << direction(mode).label << " fold " << (letter_case == Case::fold);
     }

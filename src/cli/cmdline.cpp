@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "cli/stream.h"
-#include "texts/texts.h"
 #include "core/ascii_case.h"
 #include "core/direction.h"
 #include "core/langfile.h"
 #include "core/translate.h"
+#include "texts/texts.h"
 
 namespace kez {
 
@@ -121,9 +121,9 @@ std::optional<std::string> first_argument_answer(std::span<const std::string> ar
 }
 
 int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
-            const DefaultLoad& default_load, std::istream& in, std::ostream& out,
-            std::ostream& err) {
-  StreamEnds ends(run.files, in, out, err);
+            const DefaultLoad& default_load, const StandardStreams& streams) {
+  std::ostream& out = streams.out;
+  StreamEnds ends(run.files, streams, run.cpus);
   OptionContext context{run, dict, ends, out};
   out << kSeparatorLine << default_load_text(default_load);
   if (default_load_failed(default_load.report)) context.status = 1;

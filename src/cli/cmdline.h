@@ -1,13 +1,14 @@
 // The command-line run: options and words taken from left to right.
 #pragma once
 
-#include <istream>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cli/stream.h"
 #include "core/default_dictionary.h"
 #include "core/dictionary.h"
 #include "core/langfile.h"
@@ -22,11 +23,14 @@ inline constexpr std::string_view kSeparatorLine = "\n------------\n";
 /// What a command-line run keeps while it takes its arguments.
 struct CommandLineRun {
   /// A run at its start, reading language files on `files`, which must
-  /// outlive it.
-  explicit CommandLineRun(FileSystem& files = posix_file_system()) : files(files) {}
+  /// outlive it, and translating on as many threads as `cpus` CPUs give
+  /// (`StreamEnds`).
+  CommandLineRun(FileSystem& files, std::size_t cpus) : files(files), cpus(cpus) {}
 
-  /// Where "-f" reads language files.
+  /// Where "-f", "-i" and "-o" open their files.
   FileSystem& files;
+  /// The CPUs the process may run on.
+  std::size_t cpus;
   /// Direction and letter case, as the options so far have set them.
   Settings settings;
   /// True once "-q" was given: the run ends without the closing banner.
@@ -75,15 +79,14 @@ std::optional<std::string> first_argument_answer(std::span<const std::string> ar
 /// says: prints the report of that load, naming the file read, acts on each argument in
 /// turn, and ends with the closing banner unless `run` became quiet. `run`
 /// keeps the settings and the quiet flag as the arguments left them.
-/// Standard input is read from `in` and everything is printed on `out`, but
-/// for the messages of a stream translation whose input is standard output
-/// itself, which go to `err` (see `StreamEnds`). Returns the exit status: 0,
-/// or 1 when a named file could not be used, an option lacked its value, a
-/// language file did not fit, or a translation was refused or cut short. A
-/// translation to `out` cut short marks `out` (`lost_output`). All the
-/// references are used during the call only.
+/// Standard input is read from `streams.in` and everything is printed on
+/// `streams.out`, but for the messages of a stream translation whose input
+/// is standard output itself, which go to `streams.err` (see `StreamEnds`). Returns the
+/// exit status: 0, or 1 when a named file could not be used, an option lacked its value,
+/// a language file did not fit, or a translation was refused or cut short. A translation
+/// to `streams.out` cut short marks it (`lost_output`). All the references are used
+/// during the call only.
 int cmdline(std::span<const std::string> args, CommandLineRun& run, Dictionary& dict,
-            const DefaultLoad& default_load, std::istream& in, std::ostream& out,
-            std::ostream& err);
+            const DefaultLoad& default_load, const StandardStreams& streams);
 
 }  // namespace kez

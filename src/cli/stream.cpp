@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <optional>
 
-#include "cli/fd_streambuf.h"
-#include "texts/texts.h"
 #include "core/engine/stream_translator.h"
+#include "texts/texts.h"
 
 namespace kez {
 namespace {
@@ -16,16 +14,6 @@ namespace {
 /// Bytes of an input file read when it is opened, to tell a file that can
 /// be read from one that only opens (a directory, say).
 constexpr std::size_t kProbeSize = 4096;
-
-/// The identity of a standard stream's file, when it is over a descriptor.
-std::optional<FileInfo> standard_file(std::streambuf* buf) {
-  int fd = -1;
-  if (auto* in = dynamic_cast<FdInBuf*>(buf)) fd = in->fd();
-  if (auto* out = dynamic_cast<FdOutBuf*>(buf)) fd = out->fd();
-  FileInfo info;
-  if (fd < 0 || !identify_descriptor(fd, info).ok()) return std::nullopt;
-  return info;
-}
 
 /// The identity of an open file, when it can be had.
 template <class File>
@@ -57,13 +45,14 @@ bool lost_output(std::ostream& out) {
   return !out || out.iword(lost_output_index()) != 0;
 }
 
-StreamEnds::StreamEnds(FileSystem& files, std::istream& std_in, std::ostream& std_out,
-                       std::ostream& std_err)
+StreamEnds::StreamEnds(FileSystem& files, const StandardStreams& streams,
+                       std::size_t cpus)
     : files_(files),
-      stdout_(std_out),
-      stdin_(*std_in.rdbuf()),
-      stderr_(std_err),
-      parallel_{.threads = every_core_threads()} {}
+      stdout_(streams.out),
+      stdout_file_(streams.out_file),
+      stdin_(streams.in),
+      stderr_(streams.err),
+      parallel_{.threads = every_core_threads(cpus)} {}
 
 StreamEnds::~StreamEnds() {
   finish();
@@ -123,8 +112,7 @@ void StreamEnds::open_output(const std::string& name) {
 }
 
 bool StreamEnds::take_up() {
-  const std::optional<FileInfo> input =
-      infile_ ? file_info(*infile_) : standard_file(&stdin_);
+  const std::optional<FileInfo> input = file_info(infile_ ? *infile_ : stdin_);
   std::string to_stdout;  // what standard output is to show first
   if (outfile_) {
     if (same_regular_file(file_info(*outfile_), input)) {
@@ -144,7 +132,7 @@ bool StreamEnds::take_up() {
     to_output = input_error_text(inname_, "not opened");
     failed_ = true;
   }
-  if (!outfile_ && same_regular_file(standard_file(stdout_.rdbuf()), input)) {
+  if (!outfile_ && same_regular_file(file_info(stdout_file_), input)) {
     // Standard output is the input: what it took would be read again.
     say_error(to_stdout + to_output + input_error_text(inname_, "is the output file"));
     failed_ = true;
@@ -182,36 +170,19 @@ void StreamEnds::close_output() {
 }
 
 std::size_t StreamEnds::read_input(std::span<char> room) {
-  try {
-    if (infile_) {
-      if (!in_held_.empty()) {
-        const std::size_t n = std::min(room.size(), in_held_.size());
-        std::memcpy(room.data(), in_held_.data(), n);
-        in_held_.erase(0, n);
-        return n;
-      }
-      std::size_t got = 0;
-      if (!infile_->read(room, got).ok()) {
-        read_failed_ = true;
-        return 0;
-      }
-      return got;
-    }
-    if (auto* fd = dynamic_cast<FdInBuf*>(&stdin_)) {
-      return fd->read_some(room.data(), room.size());  // straight from the descriptor
-    }
-    if (stdin_.sgetc() == std::streambuf::traits_type::eof()) return 0;
-    // Only what the buffer holds, so that a terminal or pipe never waits for
-    // more than it has.
-    std::streamsize want = std::max<std::streamsize>(stdin_.in_avail(), 1);
-    want = std::min(want, static_cast<std::streamsize>(room.size()));
-    return static_cast<std::size_t>(stdin_.sgetn(room.data(), want));
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
+  if (infile_ && !in_held_.empty()) {
+    const std::size_t n = std::min(room.size(), in_held_.size());
+    std::memcpy(room.data(), in_held_.data(), n);
+    in_held_.erase(0, n);
+    return n;
+  }
+  // One read, so that a terminal or pipe never waits for more than it has.
+  std::size_t got = 0;
+  if (!(infile_ ? *infile_ : stdin_).read(room, got).ok()) {
     read_failed_ = true;
     return 0;
   }
+  return got;
 }
 
 std::size_t StreamEnds::fill(std::span<char> room, TextDecoder& text) {

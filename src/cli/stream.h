@@ -2,7 +2,6 @@
 // them, and pumping their bytes through the engine (core/engine).
 #pragma once
 
-#include <istream>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -18,24 +17,34 @@
 
 namespace kez {
 
+/// kez's standard streams as stream translation uses them: standard input
+/// as a file, which translations of "-" read; standard output's text stream
+/// `out`, which writes the file `out_file` through its buffer (standard
+/// output is known by that file); and the error stream.
+struct StandardStreams {
+  ReadFile& in;
+  WriteFile& out_file;
+  std::ostream& out;
+  std::ostream& err;
+};
+
 /// The two ends of stream translation. Both start at the standard streams
 /// and return to them after every translation, so an output chosen with
 /// `open_output` serves only the next `translate_stream`. Once standard input has
 /// ended, it stays ended: a later translation of it reads and writes nothing.
 ///
 /// Named files are opened through a `FileSystem`. Standard input and output
-/// over file descriptors (`FdInBuf`, `FdOutBuf`) are known by the files they
-/// are open on; other streams are never the same file as anything. Messages
-/// that must not reach standard output go to the error stream, each written
-/// whole and flushed, after standard output has been flushed.
+/// are known by the files `StandardStreams` names. Messages that must not
+/// reach standard output go to the error stream, each written whole and
+/// flushed, after standard output has been flushed.
 ///
 /// The file system and the standard streams passed in must outlive this
 /// object; files opened here are closed when replaced or when a translation
-/// ends.
+/// ends. `cpus`, the CPUs the process may use, sets the default threads of
+/// `set_parallel`.
 class StreamEnds {
  public:
-  StreamEnds(FileSystem& files, std::istream& std_in, std::ostream& std_out,
-             std::ostream& std_err);
+  StreamEnds(FileSystem& files, const StandardStreams& streams, std::size_t cpus);
   /// As `finish`.
   ~StreamEnds();
   StreamEnds(const StreamEnds&) = delete;
@@ -91,7 +100,7 @@ class StreamEnds {
   /// Sets how an input file that is a regular file is translated: on
   /// `options.threads` threads in chunks of `options.chunk_size` bytes (see
   /// `translate_in_parallel`), with the same result as on one. The default is
-  /// a thread for every CPU the process may run on, up to 32.
+  /// a thread for every CPU the process may run on (`every_core_threads`).
   void set_parallel(const ParallelOptions& options) { parallel_ = options; }
 
  private:
@@ -129,7 +138,8 @@ class StreamEnds {
 
   FileSystem& files_;
   std::ostream& stdout_;
-  std::streambuf& stdin_;
+  WriteFile& stdout_file_;
+  ReadFile& stdin_;
   std::ostream& stderr_;
   bool stdin_ended_ = false;
   std::unique_ptr<ReadFile> infile_;    // the input file, when not standard input

@@ -17,13 +17,19 @@ namespace {
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kStandardOutput = "standard output";
 
+/// Writes `line` whole on the error stream `err`; where even that fails,
+/// nothing more can be told.
+void say(WriteFile& err, const std::string& line) {
+  (void)err.write(line);
+}
+
 /// Prints "kezcat: reason" on the error stream.
-void report(std::ostream& err, std::string_view reason) {
-  err << "kezcat: " << reason << '\n' << std::flush;
+void report(WriteFile& err, std::string_view reason) {
+  say(err, "kezcat: " + std::string(reason) + "\n");
 }
 
 /// Prints "kezcat: NAME: reason" on the error stream.
-void report(std::ostream& err, std::string_view name, std::string_view reason) {
+void report(WriteFile& err, std::string_view name, std::string_view reason) {
   report(err, std::string(name) + ": " + std::string(reason));
 }
 
@@ -107,7 +113,7 @@ bool input_is_output(ReadFile& in, WriteFile& out) {
 
 }  // namespace
 
-FileReport load_filter_dictionary(const FilterOptions& options, FilterEnv& env,
+FileReport load_filter_dictionary(const FilterOptions& options, Env& env,
                                   Dictionary& dict, std::string& name) {
   name = options.dictionary.value_or(std::string(kDefaultFile));
   if (options.dictionary) return load_language_file(env.files, dict, name);
@@ -115,12 +121,12 @@ FileReport load_filter_dictionary(const FilterOptions& options, FilterEnv& env,
                             default_dictionary_file(env.files, env.program_path));
 }
 
-int run_filter(std::span<const std::string> args, FilterEnv& env) {
+int run_filter(std::span<const std::string> args, Env& env) {
   const FilterArgs read = read_filter_args(args);
   const FilterOptions& options = read.options;
   const auto print = [&](std::string_view text) {
     if (const Status s = env.std_out.write(text); !s.ok()) {
-      report(env.err, kStandardOutput, reason(s.code()));
+      report(env.std_err, kStandardOutput, reason(s.code()));
       return kFilterFailed;
     }
     return kFilterOk;
@@ -131,7 +137,7 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
     case FilterCommand::version:
       return print(filter_version_text());
     case FilterCommand::usage_error:
-      env.err << "kezcat: " << read.error << '\n' << filter_usage_text() << std::flush;
+      say(env.std_err, "kezcat: " + read.error + "\n" + std::string(filter_usage_text()));
       return kFilterUnusable;
     case FilterCommand::translate:
       break;
@@ -141,7 +147,7 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
   std::string dict_name;
   const FileReport loaded = load_filter_dictionary(options, env, dict, dict_name);
   if (!loaded.ok) {
-    report(env.err, dict_name, reason(loaded.error ? loaded.error : EIO));
+    report(env.std_err, dict_name, reason(loaded.error ? loaded.error : EIO));
     return kFilterUnusable;
   }
 
@@ -150,14 +156,14 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
   try {
     table.build(dict, options.mode, options.letter_case);
   } catch (const std::bad_alloc&) {
-    report(env.err, dict_name, reason(ENOMEM));
+    report(env.std_err, dict_name, reason(ENOMEM));
     return kFilterUnusable;
   }
 
   ParallelOptions parallel;
   parallel.threads = options.line_by_line ? 1
                      : options.threads    ? options.threads
-                                          : every_core_threads();
+                                          : every_core_threads(env.cpus);
   parallel.last_line = LastLine::break_if_open;
 
   static const std::string kStandardInputName = "-";
@@ -172,20 +178,20 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
     std::unique_ptr<ReadFile> opened;
     if (!from_stdin) {
       if (const Status s = env.files.open_read(name, opened); !s.ok()) {
-        report(env.err, shown, reason(s.code()));
+        report(env.std_err, shown, reason(s.code()));
         status = kFilterFailed;
         continue;
       }
     }
     ReadFile& file = from_stdin ? env.std_in : *opened;
     if (input_is_output(file, env.std_out)) {
-      report(env.err, shown, "input file is output file");
+      report(env.std_err, shown, "input file is output file");
       status = kFilterFailed;
       continue;
     }
     InputText text(file);
     try {
-      if (options.line_by_line || (from_stdin && env.terminal_input)) {
+      if (options.line_by_line || (from_stdin && env.input_terminal)) {
         translate_lines(dict, table, options, text, out);
       } else {
         translate_in_parallel(dict, table, options.mode, options.letter_case, parallel,
@@ -194,17 +200,17 @@ int run_filter(std::span<const std::string> args, FilterEnv& env) {
     } catch (const std::bad_alloc&) {
       // Not even one thread's buffers could be had (the engine tried fewer
       // threads first), or memory ran out under way: no fault of the input.
-      report(env.err, reason(ENOMEM));
+      report(env.std_err, reason(ENOMEM));
       status = kFilterFailed;
     }
     if (!text.failure().ok()) {
-      report(env.err, shown, reason(text.failure().code()));
+      report(env.std_err, shown, reason(text.failure().code()));
       status = kFilterFailed;
     }
     if (!out.failure().ok()) {
       // A reader that went away ends the run by SIGPIPE, without a word;
       // where that signal is ignored, the failed write says so.
-      report(env.err, kStandardOutput, reason(out.failure().code()));
+      report(env.std_err, kStandardOutput, reason(out.failure().code()));
       return kFilterFailed;
     }
   }

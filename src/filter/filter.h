@@ -4,31 +4,15 @@
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <span>
 #include <string>
 
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "filter/filter_options.h"
-#include "platform/file_system.h"
+#include "platform/env.h"
 
 namespace kez {
-
-/// What a kezcat run works with: the files, the standard streams, and where
-/// the program was started from. Everything must outlive the run.
-struct FilterEnv {
-  FileSystem& files;
-  ReadFile& std_in;
-  WriteFile& std_out;
-  std::ostream& err;
-  /// The program's own file by its full name (empty when unknown), which
-  /// the installed sample dictionary is found beside.
-  std::string program_path;
-  /// True when standard input is a terminal: what is typed there is
-  /// translated line by line, as with -u.
-  bool terminal_input = false;
-};
 
 /// The exit statuses of kezcat.
 inline constexpr int kFilterOk = 0;
@@ -40,11 +24,14 @@ inline constexpr int kFilterUnusable = 2;  ///< a usage or dictionary error
 /// (`default_dictionary_file`: "kez.lng" in the current directory unless
 /// there is none, else the installed sample). Returns the name to report it
 /// by (the -f value, else "kez.lng") and the load's report.
-FileReport load_filter_dictionary(const FilterOptions& options, FilterEnv& env,
+FileReport load_filter_dictionary(const FilterOptions& options, Env& env,
                                   Dictionary& dict, std::string& name);
 
-/// Runs kezcat with the arguments after the program's name and returns its
-/// exit status.
-int run_filter(std::span<const std::string> args, FilterEnv& env);
+/// Runs kezcat with the arguments after the program's name on `env` and
+/// returns its exit status. Standard output takes the translations alone,
+/// standard error the diagnostics, each line written whole. A standard input
+/// that is a terminal (`Env::input_terminal`) is translated line by line, as
+/// with -u; without -j, every CPU of `Env::cpus` translates.
+int run_filter(std::span<const std::string> args, Env& env);
 
 }  // namespace kez

@@ -1,8 +1,6 @@
 #include "interactive/completion.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "core/ascii_case.h"
 #include "core/langfile.h"
@@ -86,22 +84,18 @@ const PromptCommand* file_name_command(std::string_view typed) {
 /// Completes a file name as the language file commands open it (the
 /// directory it names is the one `language_path` gives), with its letter
 /// case as it stands, since the file system does not fold it.
-Completion complete_file_name(std::string_view name) {
+Completion complete_file_name(std::string_view name, FileSystem& files) {
   const std::size_t slash = name.rfind('/');
   const std::string_view dir =
       slash == std::string_view::npos ? "" : name.substr(0, slash + 1);
   const std::string_view base = name.substr(dir.size());
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::directory_iterator it(fs::path(language_path(dir)), ec);
+  std::vector<DirectoryEntry> entries;
+  if (!files.list_directory(language_path(dir), entries).ok()) entries.clear();
   std::vector<std::string> candidates;
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (entry.starts_with('.') && !base.starts_with('.')) continue;
-    if (!entry.starts_with(base)) continue;
-    std::error_code kind;
-    if (it->is_directory(kind)) entry += '/';
-    candidates.push_back(std::string(dir) + entry);
+  for (const DirectoryEntry& entry : entries) {
+    if (entry.name.starts_with('.') && !base.starts_with('.')) continue;
+    if (!entry.name.starts_with(base)) continue;
+    candidates.push_back(std::string(dir) + entry.name + (entry.directory ? "/" : ""));
   }
   // A file name ends the line: a space would become part of it. A directory
   // already ends in its "/".
@@ -127,11 +121,12 @@ Completion complete_word(std::string_view before, const Dictionary& dict,
 
 }  // namespace
 
-Completion complete(std::string_view before, const Dictionary& dict, Case letter_case) {
+Completion complete(std::string_view before, const Dictionary& dict, Case letter_case,
+                    FileSystem& files) {
   if (may_be_command_name(before, letter_case))
     return complete_command_name(before, letter_case);
   if (const PromptCommand* command = file_name_command(before)) {
-    return complete_file_name(before.substr(command->name.size()));
+    return complete_file_name(before.substr(command->name.size()), files);
   }
   return complete_word(before, dict, letter_case);
 }

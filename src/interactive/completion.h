@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dictionary.h"
+#include "platform/file_system.h"
 
 namespace kez {
 
@@ -29,7 +30,8 @@ struct Completion {
 /// either column of `dict` that has no separator in it, followed by a space
 /// when it is the only one. Letters A to Z fold under `Case::fold`, in
 /// commands and words but not in file names. An empty word completes to
-/// nothing.
-Completion complete(std::string_view before, const Dictionary& dict, Case letter_case);
+/// nothing. File names are those that `files` lists.
+Completion complete(std::string_view before, const Dictionary& dict, Case letter_case,
+                    FileSystem& files);
 
 }  // namespace kez

@@ -75,14 +75,16 @@ void show_whole_line() {
 
 }  // namespace
 
-LineEditor::LineEditor(const Dictionary& dict, const Settings& settings)
-    : dict_(dict), settings_(settings) {}
+LineEditor::LineEditor(const Dictionary& dict, const Settings& settings,
+                       FileSystem& files)
+    : dict_(dict), settings_(settings), files_(files) {}
 
 std::unique_ptr<LineEditor> LineEditor::open(const Dictionary& dict,
-                                             const Settings& settings) {
+                                             const Settings& settings,
+                                             FileSystem& files) {
   if (current) return nullptr;
   choose_character_set();
-  std::unique_ptr<LineEditor> editor(new LineEditor(dict, settings));
+  std::unique_ptr<LineEditor> editor(new LineEditor(dict, settings, files));
 
   // ~/.inputrc may address kez by this name ("$if kez").
   rl_readline_name = "kez";
@@ -173,9 +175,10 @@ void LineEditor::on_line(char* text) {
 }
 
 int LineEditor::on_tab(int, int) {
-  const LineEditor& self = *current;
+  LineEditor& self = *current;
   const std::string_view before(rl_line_buffer, static_cast<std::size_t>(rl_point));
-  const Completion completion = complete(before, self.dict_, self.settings_.letter_case);
+  const Completion completion =
+      complete(before, self.dict_, self.settings_.letter_case, self.files_);
   if (!completion.insert.empty()) {
     rl_insert_text(completion.insert.c_str());
   } else if (completion.choices.empty()) {

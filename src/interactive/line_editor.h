@@ -27,9 +27,10 @@ class LineEditor final : public LineSource {
  public:
   /// Starts the editor on standard input and standard output, completing
   /// the words of `dict` under `settings.letter_case`; null when it cannot
-  /// start, or another editor is open. Both references must outlive the editor.
+  /// start, or another editor is open. File names complete among those
+  /// `files` lists. The references must outlive the editor.
   static std::unique_ptr<LineEditor> open(const Dictionary& dict,
-                                          const Settings& settings);
+                                          const Settings& settings, FileSystem& files);
 
   /// Frees the history of the session.
   ~LineEditor() override;
@@ -46,7 +47,7 @@ class LineEditor final : public LineSource {
 
  private:
   /// An editor not yet started; `open` starts it.
-  LineEditor(const Dictionary& dict, const Settings& settings);
+  LineEditor(const Dictionary& dict, const Settings& settings, FileSystem& files);
 
   /// How editing one line ended.
   enum class Edited { line, interrupted, ended, failed };
@@ -77,6 +78,7 @@ class LineEditor final : public LineSource {
 
   const Dictionary& dict_;
   const Settings& settings_;
+  FileSystem& files_;
   std::string prompt_;        // the last line of the prompt, which readline shows
   std::string typed_;         // the line edited last
   TextDecoder text_;          // what is typed, as text

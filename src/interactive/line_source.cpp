@@ -25,13 +25,15 @@ bool PlainLineSource::read(std::ostream& out, std::string_view prompt, std::stri
 #ifdef KEZ_HAVE_LINE_EDITOR
 
 std::unique_ptr<LineSource> terminal_line_source(const Dictionary& dict,
-                                                 const Settings& settings) {
-  return LineEditor::open(dict, settings);
+                                                 const Settings& settings,
+                                                 FileSystem& files) {
+  return LineEditor::open(dict, settings, files);
 }
 
 #else
 
-std::unique_ptr<LineSource> terminal_line_source(const Dictionary&, const Settings&) {
+std::unique_ptr<LineSource> terminal_line_source(const Dictionary&, const Settings&,
+                                                 FileSystem&) {
   return nullptr;
 }
 

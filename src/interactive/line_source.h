@@ -12,6 +12,7 @@
 #include "core/dictionary.h"
 #include "core/line_reader.h"
 #include "core/settings.h"
+#include "platform/file_system.h"
 
 namespace kez {
 
@@ -61,9 +62,11 @@ class PlainLineSource final : public LineSource {
 
 /// The line editor over the terminal on standard input and standard output,
 /// completing star commands, file names and the words of `dict` (compared
-/// as `settings.letter_case` says at each completion). Null when this build has no
-/// line editor or it cannot start. Both references must outlive the source.
+/// as `settings.letter_case` says at each completion; file names are those
+/// `files` lists). Null when this build has no line editor or it cannot
+/// start. The references must outlive the source.
 std::unique_ptr<LineSource> terminal_line_source(const Dictionary& dict,
-                                                 const Settings& settings);
+                                                 const Settings& settings,
+                                                 FileSystem& files);
 
 }  // namespace kez

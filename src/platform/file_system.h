@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -140,6 +141,13 @@ class SignalHold {
   virtual ~SignalHold() = default;
 };
 
+/// One name in a directory.
+struct DirectoryEntry {
+  std::string name;
+  /// True when the name stands for a directory, or for a symbolic link to one.
+  bool directory = false;
+};
+
 /// Whether a name that is a symbolic link stands for the link itself or for
 /// the file it names.
 enum class Links { follow, keep };
@@ -190,6 +198,11 @@ class FileSystem {
   /// made. Fails (EINVAL) for a file that is no symbolic link.
   virtual Status read_link(const std::string& path, std::string& target) = 0;
 
+  /// The names in the directory `dir` ("" for the current one), "." and ".."
+  /// left out, into `entries`, in no particular order.
+  virtual Status list_directory(const std::string& dir,
+                                std::vector<DirectoryEntry>& entries) = 0;
+
   /// The permission bits a file created now gets (0666 less the umask).
   virtual std::uint32_t creation_mode() = 0;
 
@@ -217,10 +230,11 @@ FileSystem& posix_file_system();
 Status identify_descriptor(int fd, FileInfo& info);
 
 /// The process's standard input as a file open for reading, and its
-/// standard output as one open for writing (at its current offset). The
-/// descriptors stay open when the objects go.
+/// standard output and error as files open for writing (at their current
+/// offsets). The descriptors stay open when the objects go.
 std::unique_ptr<ReadFile> standard_input_file();
 std::unique_ptr<WriteFile> standard_output_file();
+std::unique_ptr<WriteFile> standard_error_file();
 
 /// Gives each closed standard descriptor a stand-in, so that no file opened
 /// later takes its number: /dev/null opened so that it fails as the closed

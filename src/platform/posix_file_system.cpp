@@ -1,4 +1,5 @@
 // The file system of the machine, through the POSIX calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -438,6 +439,31 @@ class PosixFileSystem final : public FileSystem {
     }
   }
 
+  Status list_directory(const std::string& dir,
+                        std::vector<DirectoryEntry>& entries) override {
+    const std::string name = dir.empty() ? "." : dir;
+    struct Close {
+      void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, Close> d(::opendir(name.c_str()));
+    if (!d) return Status::last_error();
+    entries.clear();
+    errno = 0;
+    while (const dirent* e = ::readdir(d.get())) {
+      const std::string_view entry = e->d_name;
+      if (entry == "." || entry == "..") continue;
+      bool directory = e->d_type == DT_DIR;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st;
+        directory =
+            ::fstatat(::dirfd(d.get()), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.push_back({std::string(entry), directory});
+      errno = 0;
+    }
+    return errno != 0 ? Status::last_error() : Status();
+  }
+
   std::uint32_t user() override { return static_cast<std::uint32_t>(::geteuid()); }
 
   std::unique_ptr<SignalHold> hold_signals() override {
@@ -489,6 +515,10 @@ std::unique_ptr<ReadFile> standard_input_file() {
 
 std::unique_ptr<WriteFile> standard_output_file() {
   return std::make_unique<PosixWriteFile>(STDOUT_FILENO, false);
+}
+
+std::unique_ptr<WriteFile> standard_error_file() {
+  return std::make_unique<PosixWriteFile>(STDERR_FILENO, false);
 }
 
 bool fill_standard_descriptors() {

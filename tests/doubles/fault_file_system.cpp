@@ -127,6 +127,11 @@ Status FaultFileSystem::identify(const std::string& path, FileInfo& info, Links 
   return base_.identify(path, info, links);
 }
 
+Status FaultFileSystem::list_directory(const std::string& dir,
+                                       std::vector<DirectoryEntry>& entries) {
+  return base_.list_directory(dir, entries);
+}
+
 Status FaultFileSystem::real_path(const std::string& path, std::string& real) {
   return base_.real_path(path, real);
 }

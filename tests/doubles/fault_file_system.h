@@ -63,6 +63,9 @@ class FaultFileSystem final : public FileSystem {
   /// As the base file system's.
   Status read_link(const std::string& path, std::string& target) override;
   /// As the base file system's.
+  Status list_directory(const std::string& dir,
+                        std::vector<DirectoryEntry>& entries) override;
+  /// As the base file system's.
   std::uint32_t creation_mode() override;
   /// As the base file system's.
   std::uint32_t user() override;

@@ -232,6 +232,21 @@ Status MemoryFileSystem::existing(const std::string& path, std::shared_ptr<Node>
   return {};
 }
 
+Status MemoryFileSystem::list_directory(const std::string& dir,
+                                        std::vector<DirectoryEntry>& entries) {
+  const std::string name = normal(dir);
+  if (!directories_.contains(name))
+    return Status::error(files_.contains(name) ? ENOTDIR : ENOENT);
+  entries.clear();
+  const auto add = [&](const std::string& path, bool directory) {
+    if (path != "/" && parent_of(path) == name)
+      entries.push_back({path.substr(path.rfind('/') + 1), directory});
+  };
+  for (const auto& [path, node] : files_) add(path, false);
+  for (const auto& [path, directory] : directories_) add(path, true);
+  return {};
+}
+
 Status MemoryFileSystem::open_read(const std::string& path,
                                    std::unique_ptr<ReadFile>& file) {
   std::shared_ptr<Node> node;

@@ -72,6 +72,10 @@ class MemoryFileSystem final : public FileSystem {
   Status real_path(const std::string& path, std::string& real) override;
   /// See `FileSystem::read_link`: there are no links (EINVAL).
   Status read_link(const std::string& path, std::string& target) override;
+  /// See `FileSystem::list_directory`; a missing directory fails with
+  /// ENOENT, a file with ENOTDIR.
+  Status list_directory(const std::string& dir,
+                        std::vector<DirectoryEntry>& entries) override;
   /// See `FileSystem::creation_mode` and `set_creation_mode`.
   std::uint32_t creation_mode() override { return creation_mode_; }
   /// See `set_user`.

@@ -21,7 +21,6 @@
 #include "core/engine/text_decoder.h"
 #include "core/engine/translation_table.h"
 #include "core/separators.h"
-#include "platform/cpus.h"
 
 namespace kez {
 namespace {
@@ -473,8 +472,8 @@ void translate_in_parallel(const Dictionary& dict, const TranslationTable& table
   translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
 }
 
-std::size_t every_core_threads() {
-  return std::min(usable_cpu_count(), kMostDefaultThreads);
+std::size_t every_core_threads(std::size_t cpus) {
+  return std::clamp<std::size_t>(cpus, 1, kMostDefaultThreads);
 }
 
 }  // namespace kez

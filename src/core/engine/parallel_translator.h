@@ -58,10 +58,10 @@ struct ParallelOptions {
 inline constexpr std::size_t kMostDefaultThreads = 32;
 
 /// The threads a translation runs on when nothing else is asked: one for
-/// each CPU the process may run on (its affinity mask), up to
-/// `kMostDefaultThreads` (past a handful the one ordered writer sets the
-/// pace, and every thread holds an engine and chunks).
-std::size_t every_core_threads();
+/// each of the `cpus` CPUs the process may run on (`Env::cpus`), at least
+/// one and up to `kMostDefaultThreads` (past a handful the one ordered
+/// writer sets the pace, and every thread holds an engine and chunks).
+std::size_t every_core_threads(std::size_t cpus);
 
 /// Translates the whole text of `source` (up to its first Ctrl-Z) to `out`
 /// under one direction and case setting, exactly as one `StreamTranslator`
