@@ -81,9 +81,9 @@ WordIndex::Entry Dictionary::slots(std::string_view word, Case letter_case) cons
     auto same = [&](std::string_view text) { return same_text(text, word, letter_case); };
     for (std::size_t slot = pairs_.size(); slot-- > 0;) {
       if (same(pairs_[slot].english))
-        found.slot_plus1[kEngColumn] = static_cast<std::uint16_t>(slot + 1);
+        found.slot_plus1[kEngColumn] = static_cast<std::uint32_t>(slot + 1);
       if (same(pairs_[slot].galactic))
-        found.slot_plus1[kGalColumn] = static_cast<std::uint16_t>(slot + 1);
+        found.slot_plus1[kGalColumn] = static_cast<std::uint32_t>(slot + 1);
     }
     return found;
   }

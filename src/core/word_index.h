@@ -64,9 +64,12 @@ enum Column : int { kEngColumn = 0, kGalColumn = 1 };
 class WordIndex {
  public:
   /// One key: the lowest slots, plus one, holding it in each column (0: none).
+  /// Any slot a table can have fits (`Dictionary::kUnbounded`); 12 bytes.
   struct Entry {
     std::uint32_t tag;
-    std::uint16_t slot_plus1[2];
+    std::uint32_t slot_plus1[2];
+    /// The lowest slot holding the key in `column`, or -1 for none.
+    int slot(Column column) const { return static_cast<int>(slot_plus1[column]) - 1; }
   };
 
   /// Empties the index and sizes it for `keys` keys.
@@ -118,14 +121,14 @@ inline void WordIndex::insert(std::string_view text, Column column, int slot, bo
   if (const Entry* found = find(text, hash, fold, text_of)) {
     Entry& e = entries_[static_cast<std::size_t>(found - entries_.data())];
     if (e.slot_plus1[column] == 0)
-      e.slot_plus1[column] = static_cast<std::uint16_t>(slot + 1);
+      e.slot_plus1[column] = static_cast<std::uint32_t>(slot) + 1;
     return;
   }
   std::size_t i = hash & mask_;
   while (entries_[i].slot_plus1[0] != 0 || entries_[i].slot_plus1[1] != 0)
     i = (i + 1) & mask_;
   entries_[i].tag = static_cast<std::uint32_t>(hash >> 32);
-  entries_[i].slot_plus1[column] = static_cast<std::uint16_t>(slot + 1);
+  entries_[i].slot_plus1[column] = static_cast<std::uint32_t>(slot) + 1;
   ++size_;
 }
 
