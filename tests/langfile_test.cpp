@@ -46,6 +46,8 @@ TEST(ParsePairTest, LooksOnlyAtTheFirstFourQuotes) {
       {"", false, "", ""},
       {R"("sun", "tor)", false, "", ""},
       {R"(no quotes at all)", false, "", ""},
+      {"\"a\", \"b\n\"c\", \"d\"", false, "", ""},
+      {"\"a\", \"b\"\n\"c\", \"d\"", true, "a", "b"},
   };
   for (const Case& c : cases) {
     auto pair = parse_pair(c.line);

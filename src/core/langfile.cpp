@@ -60,7 +60,8 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
 
 std::optional<Pair> parse_pair(std::string_view line) {
   std::optional<Pair> pair;
-  PairScanner().feed(line, [&](std::string_view english, std::string_view galactic) {
+  PairScanner().feed(line.substr(0, line.find('\n')), [&](std::string_view english,
+                                                          std::string_view galactic) {
     pair = Pair{english, galactic};  // views into `line`, which holds both texts
     return false;
   });

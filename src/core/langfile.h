@@ -36,7 +36,7 @@ struct FileReport {
 /// The pair a language-file line holds: the text between its first and second
 /// double quote, and the text between its third and fourth, as views into
 /// `line`. Everything else on the line is ignored. Empty when the line holds
-/// fewer than four quotes. A line feed ends the line.
+/// fewer than four quotes. A line feed ends the line: nothing after it counts.
 std::optional<Pair> parse_pair(std::string_view line);
 
 /// The line that stores `pair` in a language file, line feed included.

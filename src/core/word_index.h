@@ -64,9 +64,10 @@ enum Column : int { kEngColumn = 0, kGalColumn = 1 };
 class WordIndex {
  public:
   /// One key: the lowest slots, plus one, holding it in each column (0: none).
-  /// Any slot a table can have fits (`Dictionary::kUnbounded`); 12 bytes.
+  /// Any slot a table can have fits (`Dictionary::kUnbounded`). 12 bytes, so
+  /// that a search reads one cache line of the index in most cases.
   struct Entry {
-    std::uint32_t tag;
+    std::uint32_t tag;  ///< in the index: bits of the key's hash, never 0; 0 when free
     std::uint32_t slot_plus1[2];
     /// The lowest slot holding the key in `column`, or -1 for none.
     int slot(Column column) const { return static_cast<int>(slot_plus1[column]) - 1; }
@@ -91,6 +92,11 @@ class WordIndex {
   }
 
  private:
+  /// The tag of a key whose hash is `hash`.
+  static std::uint32_t tag_of(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32) | 1;
+  }
+
   std::vector<Entry> entries_;
   std::size_t mask_ = 0;
   std::size_t size_ = 0;
@@ -100,10 +106,10 @@ template <class TextOf>
 inline const WordIndex::Entry* WordIndex::find(std::string_view word, std::uint64_t hash,
                                                bool fold, TextOf&& text_of) const {
   if (entries_.empty()) return nullptr;
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  const std::uint32_t tag = tag_of(hash);
   for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
     const Entry& e = entries_[i];
-    if (e.slot_plus1[0] == 0 && e.slot_plus1[1] == 0) return nullptr;
+    if (e.tag == 0) return nullptr;
     if (e.tag != tag) continue;
     Column c = e.slot_plus1[0] ? kEngColumn : kGalColumn;
     std::string_view key = text_of(c, e.slot_plus1[c] - 1);
@@ -125,9 +131,8 @@ inline void WordIndex::insert(std::string_view text, Column column, int slot, bo
     return;
   }
   std::size_t i = hash & mask_;
-  while (entries_[i].slot_plus1[0] != 0 || entries_[i].slot_plus1[1] != 0)
-    i = (i + 1) & mask_;
-  entries_[i].tag = static_cast<std::uint32_t>(hash >> 32);
+  while (entries_[i].tag != 0) i = (i + 1) & mask_;
+  entries_[i].tag = tag_of(hash);
   entries_[i].slot_plus1[column] = static_cast<std::uint32_t>(slot) + 1;
   ++size_;
 }
