@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "corpus_texts.h"
 #include "oracle/plain_language_file.h"
 #include "platform/fault_file_system.h"
 #include "scratch_dir.h"
@@ -110,17 +108,10 @@ TEST_F(LangFileTest, ReadsOfAnySizeGiveThePairsOfThePlainReading) {
           std::string(70'000, 'z') + "\n\"k\", \"v\"\n" + std::string(140'000, 'j') +
           "\n\"" + std::string(66'000, 'e') + "\"" + std::string(66'000, ' ') + "\"g\"",
   };
-  std::vector<std::filesystem::path> corpus;
-  for (const auto& entry : std::filesystem::directory_iterator(
-           std::filesystem::path(KEZ_FUZZ_CORPUS) / "langfile"))
-    corpus.push_back(entry.path());
-  std::sort(corpus.begin(), corpus.end());
+  const std::vector<std::string> corpus =
+      test::corpus_texts(std::filesystem::path(KEZ_FUZZ_CORPUS) / "langfile");
   EXPECT_FALSE(corpus.empty());
-  for (const auto& file : corpus) {
-    std::ifstream f(file, std::ios::binary);
-    texts.emplace_back(std::istreambuf_iterator<char>(f),
-                       std::istreambuf_iterator<char>());
-  }
+  texts.insert(texts.end(), corpus.begin(), corpus.end());
   for (std::size_t t = 0; t < texts.size(); ++t) {
     dir.write("a.lng", texts[t]);
     std::vector<std::pair<std::string, std::string>> want;

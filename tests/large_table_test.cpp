@@ -16,6 +16,7 @@
 #include "core/engine/translation_table.h"
 #include "core/lookup.h"
 #include "core/translate.h"
+#include "oracle/letters.h"
 #include "oracle/plain_translation.h"
 #include "oracle/string_sink.h"
 
@@ -24,16 +25,7 @@ namespace {
 
 using oracle::kCases;
 using oracle::kModes;
-
-/// `i` written in the letters a to z (digits would split a word).
-std::string letters(std::size_t i) {
-  std::string s;
-  do {
-    s.insert(s.begin(), static_cast<char>('a' + i % 26));
-    i /= 26;
-  } while (i);
-  return s;
-}
+using oracle::letters;
 
 /// The English and galactic texts of the plain slot `i`.
 std::string eng(std::size_t i) {

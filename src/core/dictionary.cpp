@@ -75,7 +75,7 @@ const WordIndex& Dictionary::index_for(bool fold) const {
 
 WordIndex::Entry Dictionary::slots(std::string_view word, Case letter_case) const {
   const bool fold = letter_case == Case::fold;
-  WordIndex::Entry found{0, {0, 0}};
+  WordIndex::Entry found{{0, 0}};
   if (!built_[fold] && scans_ < kScansBeforeIndex) {
     ++scans_;
     auto same = [&](std::string_view text) { return same_text(text, word, letter_case); };
