@@ -63,8 +63,8 @@ enum Column : int { kEngColumn = 0, kGalColumn = 1 };
 /// slot 0 would.
 ///
 /// A place holds a key's tag (some bits of its hash) beside its slots, so
-/// that a search that meets the key reads one cache line of the index; every
-/// slot a table can have fits (`Dictionary::kUnbounded`).
+/// that a search that meets the key mostly reads one cache line of the
+/// index. Every slot a table can have fits (`Dictionary::kUnbounded`).
 class WordIndex {
  public:
   /// One key: the lowest slots, plus one, holding it in each column (0: none).
