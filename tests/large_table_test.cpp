@@ -79,6 +79,7 @@ struct LargeTable {
   /// folded, in order: for those words a scan of these answers as a scan of
   /// all, in a fraction of the time.
   std::vector<oracle::Pair> relevant;
+  std::vector<int> relevant_slots;  // the slot in `plain` of each of them
   std::vector<std::string> words;
   Dictionary dict{Dictionary::kUnbounded};
 };
@@ -102,8 +103,10 @@ const LargeTable& large_table(std::size_t n) {
   std::unordered_set<std::string> keys;
   for (const std::string& w : t->words) keys.insert(folded(w));
   for (const oracle::Pair& p : t->plain) {
-    if (keys.contains(folded(p.english)) || keys.contains(folded(p.galactic)))
+    if (keys.contains(folded(p.english)) || keys.contains(folded(p.galactic))) {
       t->relevant.push_back(p);
+      t->relevant_slots.push_back(t->dict.size());
+    }
     t->dict.append(p.english, p.galactic);
     if (n <= 100'000 && t->dict.size() == 1000) {
       for (int i = 0; i < 10; ++i)
@@ -118,16 +121,22 @@ class LargeTableTest : public ::testing::TestWithParam<std::size_t> {
   const LargeTable& table = large_table(GetParam());
 };
 
+/// The lowest slot of the table whose text in a column is `word`, a probe
+/// word, or -1: a scan of the pairs that can hold it.
+int plain_slot(const LargeTable& table, bool english, std::string_view word,
+               Case letter_case) {
+  const int at = oracle::slot(table.relevant, english, word, letter_case);
+  return at < 0 ? -1 : table.relevant_slots[static_cast<std::size_t>(at)];
+}
+
 TEST_P(LargeTableTest, LookupsInEachColumnDirectionAndCase) {
   const Dictionary& dict = table.dict;
   for (const std::string& word : table.words) {
     for (Case letter_case : kCases) {
       SCOPED_TRACE(word + (letter_case == Case::fold ? ", case folded" : ""));
       const WordIndex::Entry slots = dict.slots(word, letter_case);
-      EXPECT_EQ(slots.slot(kEngColumn),
-                oracle::slot(table.plain, true, word, letter_case));
-      EXPECT_EQ(slots.slot(kGalColumn),
-                oracle::slot(table.plain, false, word, letter_case));
+      EXPECT_EQ(slots.slot(kEngColumn), plain_slot(table, true, word, letter_case));
+      EXPECT_EQ(slots.slot(kGalColumn), plain_slot(table, false, word, letter_case));
       for (Mode mode : kModes) {
         std::string got;
         append_word(got, dict, word, mode, letter_case);
@@ -136,8 +145,14 @@ TEST_P(LargeTableTest, LookupsInEachColumnDirectionAndCase) {
       }
     }
   }
-  // The plain scan itself, at the slots that matter.
+  // The scan of the whole table, at the slots that matter, agrees.
   const std::size_t n = GetParam();
+  for (const std::string& word :
+       {eng(65535), eng(65536), gal(n - 1), std::string("both")})
+    for (bool english : {true, false})
+      EXPECT_EQ(oracle::slot(table.plain, english, word, Case::fold),
+                plain_slot(table, english, word, Case::fold))
+          << word;
   EXPECT_EQ(oracle::slot(table.plain, true, eng(65535), Case::respect), 65535);
   EXPECT_EQ(oracle::slot(table.plain, true, eng(65536), Case::respect), 65536);
   EXPECT_EQ(oracle::slot(table.plain, false, gal(n - 1), Case::respect),
