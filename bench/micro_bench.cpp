@@ -1,10 +1,10 @@
 // kez_micro: micro-benchmarks of one-word lookup, line translation and loading.
 //
 // The dictionaries are the benchmark's own (the first 100, 1000 or 8000
-// pairs); words are taken evenly from all slots, so a scan meets them on
-// average half way down. Every lookup runs in the automatic mode, as stream
-// translation does by default. With case 0 the looked-up words are
-// capitalised, so that the folding comparison is what finds them.
+// pairs, and 100 000 or 1 000 000 for the tables kezcat builds); words are taken evenly
+// from all slots, so a scan meets them on average half way down. Every lookup runs in the
+// automatic mode, as stream translation does by default. With case 0 the looked-up words
+// are capitalised, so that the folding comparison is what finds them.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,10 +12,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/dictionary.h"
+#include "core/engine/translation_table.h"
 #include "core/langfile.h"
 #include "core/lookup.h"
 #include "core/translate.h"
@@ -25,12 +27,24 @@ namespace {
 
 constexpr std::size_t kWords = 1024;  // distinct words cycled through per benchmark
 
-/// The benchmark dictionary of `n` pairs as a kez table.
-kez::Dictionary table(std::size_t n) {
-  kez::Dictionary dict;
-  for (kezbench::Pair& p : kezbench::make_dictionary(n))
-    dict.append(p.english, p.galactic);
+/// The first `n` pairs of the benchmark dictionary, made once.
+const std::vector<kezbench::Pair>& dictionary(std::size_t n) {
+  static std::map<std::size_t, std::vector<kezbench::Pair>> made;
+  auto [at, fresh] = made.try_emplace(n);
+  if (fresh) at->second = kezbench::make_dictionary(n);
+  return at->second;
+}
+
+/// `pairs` as a kez table without a cap.
+kez::Dictionary table(const std::vector<kezbench::Pair>& pairs) {
+  kez::Dictionary dict(kez::Dictionary::kUnbounded);
+  for (const kezbench::Pair& p : pairs) dict.append(p.english, p.galactic);
   return dict;
+}
+
+/// The benchmark dictionary of `n` pairs as a kez table without a cap.
+kez::Dictionary table(std::size_t n) {
+  return table(dictionary(n));
 }
 
 /// Puts the first letter of `w` in upper case.
@@ -44,8 +58,8 @@ enum class Kind { kEnglish, kGalactic, kMiss };
 /// `kWords` words of `kind` for the dictionary of `n` pairs, capitalised
 /// when ASCII letters fold.
 std::vector<std::string> words(Kind kind, std::size_t n, kez::Case letter_case) {
-  std::vector<kezbench::Pair> pairs = kezbench::make_dictionary(n);
-  kezbench::TextMaker maker(kezbench::make_dictionary(8000), 1);
+  const std::vector<kezbench::Pair>& pairs = dictionary(n);
+  kezbench::TextMaker maker(dictionary(8000), 1);
   std::vector<std::string> out;
   for (std::size_t i = 0; i < kWords; ++i) {
     const kezbench::Pair& p = pairs[(i * 7919) % n];
@@ -69,6 +83,11 @@ void lookup(benchmark::State& state, Kind kind) {
   const kez::Case letter_case = case_of(state.range(1));
   kez::Dictionary dict = table(n);
   std::vector<std::string> list = words(kind, n, letter_case);
+  // The first lookups scan the table and then build its index: not timed.
+  for (std::size_t w = 0; w < 9; ++w)
+    benchmark::DoNotOptimize(
+        kez::translate_word(dict, list[w], kez::Mode::automatic, letter_case)
+            .text.data());
   std::size_t i = 0;
   for (auto _ : state) {
     const kez::Translation r =
@@ -97,12 +116,56 @@ void BM_translate_word_miss(benchmark::State& state) {
 void lookup_args(benchmark::internal::Benchmark* b) {
   b->ArgNames({"pairs", "case"});
   for (int respect : {1, 0})
-    for (int n : {100, 1000, 8000}) b->Args({n, respect});
+    for (int n : {100, 1000, 8000, 100'000, 1'000'000}) b->Args({n, respect});
 }
 
 BENCHMARK(BM_translate_word_hit_eng)->Apply(lookup_args);
 BENCHMARK(BM_translate_word_hit_gal)->Apply(lookup_args);
 BENCHMARK(BM_translate_word_miss)->Apply(lookup_args);
+
+/// The pair counts and case settings of the table builds.
+void build_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pairs", "case"});
+  for (int respect : {1, 0})
+    for (int n : {8000, 100'000, 1'000'000}) b->Args({n, respect});
+  b->Unit(benchmark::kMillisecond);
+}
+
+/// The dictionary's own index built by the first indexed lookup, after the
+/// lookups that scan; arguments: pairs, case (1 respects). Items are pairs.
+void BM_index_build(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const kez::Case letter_case = case_of(state.range(1));
+  const std::vector<kezbench::Pair>& pairs = dictionary(n);
+  const std::vector<std::string> list = words(Kind::kEnglish, n, letter_case);
+  kez::Dictionary dict;
+  for (auto _ : state) {
+    state.PauseTiming();
+    dict = table(pairs);  // the last round's table goes here, untimed
+    // The first lookups scan the table; the next one builds the index.
+    for (std::size_t i = 0; i < 8; ++i)
+      benchmark::DoNotOptimize(dict.slots(list[i], letter_case));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(dict.slots(list[8], letter_case));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_index_build)->Apply(build_args);
+
+/// `TranslationTable::build` in the automatic mode; arguments: pairs, case
+/// (1 respects). Items are pairs.
+void BM_translation_table_build(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const kez::Case letter_case = case_of(state.range(1));
+  const kez::Dictionary dict = table(n);
+  for (auto _ : state) {
+    kez::TranslationTable t;
+    t.build(dict, kez::Mode::automatic, letter_case);
+    benchmark::DoNotOptimize(t.usable());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_translation_table_build)->Apply(build_args);
 
 /// `append_translation` of typical 12-word lines of corpus text with the
 /// 8000-pair dictionary; argument: case (1 respects). Bytes are those of the

@@ -1,7 +1,7 @@
-// The language-file reader on arbitrary bytes: the load gives exactly the
-// pairs a plain reading of the text gives, and writing them and loading the
-// written file gives the same pairs in the same order; a write that fails
-// part way leaves the written file as it was.
+// The language-file reader on arbitrary bytes: the load, in reads of any
+// size, gives exactly the pairs a plain reading of the text gives, and
+// writing them and loading the written file gives the same pairs in the same
+// order; a write that fails part way leaves the written file as it was.
 #include <string>
 #include <vector>
 
@@ -9,34 +9,10 @@
 #include "core/langfile.h"
 #include "fuzz_support.h"
 #include "doubles/fault_file_system.h"
+#include "oracle/plain_language_file.h"
 
 namespace kez::fuzz {
 namespace {
-
-/// The pairs of a language file read plainly: the text ends at Ctrl-Z; each
-/// line ended by a line feed loses one carriage return before it; a line
-/// gives the texts between its first and second, and its third and fourth,
-/// double quotes, or nothing; the first 8000 pairs count.
-std::vector<PlainPair> plain_read(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
-  std::vector<PlainPair> pairs;
-  while (!text.empty() && pairs.size() < Dictionary::kMaxPairs) {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    std::size_t q[4];
-    int found = 0;
-    for (std::size_t i = 0; i < line.size() && found < 4; ++i) {
-      if (line[i] == '"') q[found++] = i;
-    }
-    if (found == 4) {
-      pairs.push_back({std::string(line.substr(q[0] + 1, q[1] - q[0] - 1)),
-                       std::string(line.substr(q[2] + 1, q[3] - q[2] - 1))});
-    }
-  }
-  return pairs;
-}
 
 /// Aborts unless the table holds exactly `want`, in order.
 void check_table(const Dictionary& dict, const std::vector<PlainPair>& want,
@@ -57,12 +33,20 @@ KEZ_FUZZ_TARGET(langfile) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   RunDir::write("in.lng", text);
 
-  const std::vector<PlainPair> want = plain_read(text);
+  std::vector<PlainPair> want = oracle::language_file_pairs(text);
+  if (want.size() > Dictionary::kMaxPairs) want.resize(Dictionary::kMaxPairs);
   Dictionary first;
   FileSystem& disk = posix_file_system();
   const FileReport loaded = load_language_file(disk, first, "in.lng");
   check(loaded.ok && loaded.count == first.size(), "the load reports its count");
   check_table(first, want, "the load gives the pairs of a plain reading");
+  // Read a few bytes at a time: texts and quotes cut at every place.
+  FileFaults pieces;
+  pieces.read_piece = 1 + size % 5;
+  FaultFileSystem piecewise(disk, pieces);
+  Dictionary in_pieces;
+  load_language_file(piecewise, in_pieces, "in.lng");
+  check_table(in_pieces, want, "a load in small reads gives the same pairs");
 
   const FileReport written = write_language_file(disk, first, "out.lng");
   check(written.ok && written.count == first.size(), "the write reports its count");

@@ -71,10 +71,9 @@ struct Tables {
                "a word translates as a scan of the table says");
     }
     const WordIndex::Entry slots = dict.slots(word, letter_case);
-    const auto slot_of = [&](Column column) { return slots.slot_plus1[column] - 1; };
-    check(slot_of(kEngColumn) == oracle::slot(plain, true, word, letter_case),
+    check(slots.slot(kEngColumn) == oracle::slot(plain, true, word, letter_case),
           "the English lookup finds the lowest slot");
-    check(slot_of(kGalColumn) == oracle::slot(plain, false, word, letter_case),
+    check(slots.slot(kGalColumn) == oracle::slot(plain, false, word, letter_case),
           "the galactic lookup finds the lowest slot");
   }
 

@@ -15,6 +15,7 @@
 
 #include "e2e_support.h"
 #include "oracle/edge_pairs.h"
+#include "oracle/letters.h"
 
 namespace kez::test {
 namespace {
@@ -304,28 +305,22 @@ TEST_F(KezcatE2eTest, InstalledSampleIsFoundBesideTheProgram) {
   EXPECT_EQ(loop.status, 2);
 }
 
-/// `n` written in letters (digits are separators): "b", "ba", ...
-std::string letters(int n) {
-  std::string s;
-  do {
-    s.insert(s.begin(), static_cast<char>('a' + n % 26));
-    n /= 26;
-  } while (n);
-  return s;
-}
-
-// A hundred thousand pairs load whole, and the first of equal words wins.
+// A hundred thousand pairs load whole, every slot past 16 bits answers, and
+// the first of equal words wins.
 TEST_F(KezcatE2eTest, NoCapOnTheDictionary) {
+  using oracle::letters;
   std::string lng;
   for (int i = 0; i < 100000; ++i)
     lng += "\"w" + letters(i) + "\", \"g" + letters(i) + "\"\n";
   lng += "\"w" + letters(5) + "\", \"later\"\n";
   dir.write("big.lng", lng);
-  dir.write("in", "w" + letters(0) + " w" + letters(8000) + " w" + letters(99999) + " w" +
-                      letters(5) + " g" + letters(77) + "\n");
+  dir.write("in", "w" + letters(0) + " w" + letters(8000) + " w" + letters(65535) + " w" +
+                      letters(65536) + " w" + letters(99999) + " w" + letters(5) + " g" +
+                      letters(77) + "\n");
   const Result r = run_kezcat(dir.path(), {"-f", "big.lng", "in"});
-  EXPECT_EQ(r.out, "g" + letters(0) + " g" + letters(8000) + " g" + letters(99999) +
-                       " g" + letters(5) + " w" + letters(77) + " \n");
+  EXPECT_EQ(r.out, "g" + letters(0) + " g" + letters(8000) + " g" + letters(65535) +
+                       " g" + letters(65536) + " g" + letters(99999) + " g" + letters(5) +
+                       " w" + letters(77) + " \n");
   EXPECT_EQ(r.status, 0);
 }
 

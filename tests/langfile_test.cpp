@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "corpus_texts.h"
+#include "oracle/plain_language_file.h"
+#include "doubles/fault_file_system.h"
 #include "scratch_dir.h"
 
 namespace kez {
@@ -41,6 +44,8 @@ TEST(ParsePairTest, LooksOnlyAtTheFirstFourQuotes) {
       {"", false, "", ""},
       {R"("sun", "tor)", false, "", ""},
       {R"(no quotes at all)", false, "", ""},
+      {"\"a\", \"b\n\"c\", \"d\"", false, "", ""},
+      {"\"a\", \"b\"\n\"c\", \"d\"", true, "a", "b"},
   };
   for (const Case& c : cases) {
     auto pair = parse_pair(c.line);
@@ -85,6 +90,90 @@ TEST_F(LangFileTest, CtrlZEndsTheFileAndNulIsAWordByte) {
   EXPECT_EQ(load_language_file(posix_file_system(), dict, "a.lng").count, 2);
   EXPECT_EQ(dict.pairs()[0].english, std::string("a\0b", 3));
   EXPECT_EQ(dict.pairs()[1].galactic, "d");
+}
+
+// Reads of any size, down to a byte, cut the texts, their quotes, carriage
+// returns and Ctrl-Z at every place; the pairs are those of the whole text
+// read at once, for tricky lines and for the fuzz corpus.
+TEST_F(LangFileTest, ReadsOfAnySizeGiveThePairsOfThePlainReading) {
+  std::vector<std::string> texts = {
+      "\"sun\", \"tor\"\n\"moon\",\"vel\" tail \"x\" \"y\"\r\n\"last\" \"one\"",
+      "\"\"\"\"\n\"\"\"\"\"\"\"\"\n\"\"\"\n\"a\"\"b\"",
+      "\"a\rb\", \"\rc\r\"\r\r\n\"d\", \"e\r\n\"f\", \"g\"\r",
+      "\"a\" \"b\n\"c\n\", \"d\"\n\"e\", \"f\"\n\n\n",
+      std::string("\"n\0l\", \"\0\"\0\n\0\"x\"\0\"y\"\n", 22),
+      "\"a\", \"b\x1a\", \"c\"\n\"d\", \"e\"\n",
+      "\"a\", \"b\"\n\"c\", \"d\"\x1a\"e\", \"f\"\n",
+      "\"" + std::string(100'000, 'x') + "\", \"" + std::string(70'000, 'y') + "\"" +
+          std::string(70'000, 'z') + "\n\"k\", \"v\"\n" + std::string(140'000, 'j') +
+          "\n\"" + std::string(66'000, 'e') + "\"" + std::string(66'000, ' ') + "\"g\"",
+  };
+  const std::vector<std::string> corpus =
+      test::corpus_texts(std::filesystem::path(KEZ_FUZZ_CORPUS) / "langfile");
+  EXPECT_FALSE(corpus.empty());
+  texts.insert(texts.end(), corpus.begin(), corpus.end());
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    dir.write("a.lng", texts[t]);
+    std::vector<std::pair<std::string, std::string>> want;
+    for (const oracle::Pair& p : oracle::language_file_pairs(texts[t]))
+      want.emplace_back(p.english, p.galactic);
+    for (const std::size_t piece : {1, 2, 3, 4, 5, 7, 16, 1000, 1 << 20}) {
+      FileFaults faults;
+      faults.read_piece = piece;
+      FaultFileSystem fs(posix_file_system(), faults);
+      const FileReport r = load_language_file(fs, dict, "a.lng");
+      EXPECT_TRUE(r.ok);
+      EXPECT_EQ(r.count, static_cast<int>(want.size()));
+      ASSERT_EQ(pairs_of(dict), want) << "text " << t << " in reads of " << piece;
+    }
+  }
+}
+
+// A read that fails empties the table, however far the load had come; after
+// the table fills, the file is read to the end of the line of the pair that
+// did not fit, and no further.
+TEST_F(LangFileTest, FailedReadEmptiesTheTable) {
+  std::string full;
+  for (int i = 0; i < Dictionary::kMaxPairs; ++i)
+    full += "\"e" + std::to_string(i) + "\", \"g\"\n";
+  const std::string extra = "\"extra\", \"x\" junk after the pair\n";
+  dir.write("big.lng", full + extra + "\"more\", \"y\"\n");
+  dir.write("small.lng", "\"a\", \"b\"\n\"c\", \"d\"\x1a\"e\", \"f\"\n");
+  struct Case {
+    const char* file;
+    std::size_t fail_after;
+    bool ok;
+    int count;
+  };
+  const std::size_t junk = full.size() + extra.find("junk");
+  const std::vector<Case> cases = {
+      {"big.lng", 0, false, 0},
+      {"big.lng", 1000, false, 0},
+      {"big.lng", junk, false, 0},
+      {"big.lng", full.size() + extra.size() - 1, false, 0},
+      {"big.lng", full.size() + extra.size(), true, Dictionary::kMaxPairs},
+      {"small.lng", 5, false, 0},
+      {"small.lng", 10, false, 0},
+      {"small.lng", 21, true, 2},  // up to the Ctrl-Z: nothing more is read
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {1, 1 << 20}) {
+      FileFaults faults;
+      faults.read_piece = piece;
+      faults.fail_read_after_bytes = c.fail_after;
+      FaultFileSystem fs(posix_file_system(), faults);
+      dict.append("old", "pair");
+      const FileReport r = load_language_file(fs, dict, c.file);
+      SCOPED_TRACE(std::string(c.file) + " failing after " +
+                   std::to_string(c.fail_after) + " bytes, reads of " +
+                   std::to_string(piece));
+      EXPECT_EQ(r.ok, c.ok);
+      EXPECT_EQ(r.count, c.count);
+      EXPECT_EQ(dict.size(), c.count);
+      EXPECT_EQ(r.error, c.ok ? 0 : EIO);
+      EXPECT_EQ(r.truncated, c.count == Dictionary::kMaxPairs);
+    }
+  }
 }
 
 TEST_F(LangFileTest, EmptyFileLoadsNothing) {

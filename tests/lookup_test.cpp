@@ -89,8 +89,8 @@ TEST(LookupTest, LowestSlotWinsUnderTheCaseInForceAtTheCall) {
   for (const Row& c : cases) {
     const WordIndex::Entry slots = d.slots(c.word, c.letter_case);
     const int fold = c.letter_case == Case::fold;
-    EXPECT_EQ(slots.slot_plus1[kEngColumn] - 1, c.eng_slot) << c.word << " fold " << fold;
-    EXPECT_EQ(slots.slot_plus1[kGalColumn] - 1, c.gal_slot) << c.word << " fold " << fold;
+    EXPECT_EQ(slots.slot(kEngColumn), c.eng_slot) << c.word << " fold " << fold;
+    EXPECT_EQ(slots.slot(kGalColumn), c.gal_slot) << c.word << " fold " << fold;
   }
 }
 

@@ -1,6 +1,6 @@
 // The built binary at sizes far past the usual: a line and a word of
-// 1 000 000 bytes on every road in, a full dictionary, and a session of
-// 100 000 commands.
+// 1 000 000 bytes on every road in, language-file lines of 300 MB, a full
+// dictionary, and a session of 100 000 commands.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -147,6 +147,25 @@ TEST_F(SizesE2eTest, LanguageFileTooBigForMemoryLoadsNothing) {
       r.out,
       kSep + "reading default dictionary, kez.lng\n0 words read\n[hello] \n\n" + kSep);
   EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(SizesE2eTest, LongLinesOfALanguageFileCostOnlyTheirTexts) {
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
+  // Under a limit of 100 MB: a line of 300 MB without a quote, then one of
+  // 300 MB whose pair stands at its start; the pairs around them load.
+  const std::size_t size = 300u << 20;
+  const std::string last = "\n\"friend\", \"zaka\"\n";
+  ASSERT_TRUE(sparse_file(
+      dir.file("long.lng"), 2 * size + last.size(),
+      {{0, "\"sun\", \"tor\"\n"}, {size, "\n\"hello\", \"neke\""}, {2 * size, last}}));
+  dir.write("in", "sun hello friend\n");
+  Result r = run_kez(dir.path(), {"-q", "-f", "long.lng", "-i", "in"}, {}, "",
+                     RunOptions{.memory_limit = 100u << 20});
+  EXPECT_EQ(r.out, kSep + "reading default dictionary, kez.lng\n2 words read\n" +
+                       "\n--read 3 words from long.lng ----------\ntor neke zaka \n\n" +
+                       kSep);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(SizesE2eTest, WriteCostsLittleMoreThanTheDictionary) {

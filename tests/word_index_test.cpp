@@ -27,7 +27,7 @@ void check_word(const Dictionary& dict, const std::string& word) {
     const int fold = letter_case == Case::fold;
     for (bool english : {true, false}) {
       const int slot =
-          dict.slots(word, letter_case).slot_plus1[english ? kEngColumn : kGalColumn] - 1;
+          dict.slots(word, letter_case).slot(english ? kEngColumn : kGalColumn);
       ASSERT_EQ(slot, oracle::slot(dict.pairs(), english, word, letter_case))
           << "word '" << word << "' fold " << fold << (english ? " eng" : " gal");
     }

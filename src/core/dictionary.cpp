@@ -75,15 +75,15 @@ const WordIndex& Dictionary::index_for(bool fold) const {
 
 WordIndex::Entry Dictionary::slots(std::string_view word, Case letter_case) const {
   const bool fold = letter_case == Case::fold;
-  WordIndex::Entry found{0, {0, 0}};
+  WordIndex::Entry found{{0, 0}};
   if (!built_[fold] && scans_ < kScansBeforeIndex) {
     ++scans_;
     auto same = [&](std::string_view text) { return same_text(text, word, letter_case); };
     for (std::size_t slot = pairs_.size(); slot-- > 0;) {
       if (same(pairs_[slot].english))
-        found.slot_plus1[kEngColumn] = static_cast<std::uint16_t>(slot + 1);
+        found.slot_plus1[kEngColumn] = static_cast<std::uint32_t>(slot + 1);
       if (same(pairs_[slot].galactic))
-        found.slot_plus1[kGalColumn] = static_cast<std::uint16_t>(slot + 1);
+        found.slot_plus1[kGalColumn] = static_cast<std::uint32_t>(slot + 1);
     }
     return found;
   }

@@ -62,7 +62,7 @@ class Dictionary {
   void reserve(int pairs) { pairs_.reserve(static_cast<std::size_t>(pairs)); }
 
   /// The lowest slot, plus one, whose text in each column is `word` under
-  /// `letter_case`, in `slot_plus1` (0: none is).
+  /// `letter_case`, in `slot_plus1` (0: none is; `slot` gives the slot).
   WordIndex::Entry slots(std::string_view word, Case letter_case) const;
 
  private:

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <streambuf>
-#include <system_error>
 
-#include "core/line_reader.h"
+#include "core/engine/text_decoder.h"
+#include "core/pair_scanner.h"
 #include "core/raw_buffer.h"
 #include "platform/file_write.h"
 
@@ -29,55 +28,30 @@ bool nameable(std::string_view name) {
   return name.find('\0') == std::string_view::npos;
 }
 
-/// The bytes of an open file as a stream buffer, for the line reader: a
-/// failed read throws std::system_error, which the reader takes for a read
-/// error.
-class ReadFileBuffer final : public std::streambuf {
- public:
-  /// Reads from `file`, which must outlive the buffer.
-  explicit ReadFileBuffer(ReadFile& file) : file_(file) {}
-
-  /// The error number of the read that failed; 0 while none has.
-  int error() const { return error_; }
-
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    std::size_t got = 0;
-    if (Status s = file_.read({buffer_.data(), buffer_.size()}, got); !s.ok()) {
-      error_ = s.code();
-      throw std::system_error(s.code(), std::generic_category());
-    }
-    if (got == 0) return traits_type::eof();
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  ReadFile& file_;
-  RawBuffer buffer_{1 << 16};
-  int error_ = 0;
-};
-
-/// Loads the pairs of the open file `file` into the emptied table `dict`.
+/// Loads the pairs of the open file `file` into the emptied table `dict`,
+/// reading it piece by piece: of a line only its two texts are held.
 FileReport read_pairs(Dictionary& dict, ReadFile& file) {
-  ReadFileBuffer buffer(file);
-  LineReader reader(buffer);
   // Address space only, until used.
   dict.reserve(std::min(dict.capacity(), Dictionary::kMaxPairs));
-  std::string_view line;
+  RawBuffer buffer(1 << 16);
+  TextDecoder text;
+  PairScanner scanner;
   bool truncated = false;
-  while (!truncated && reader.next(line)) {
-    if (auto pair = parse_pair(line)) {
-      if (dict.full())
-        truncated = true;
-      else
-        dict.append(pair->english, pair->galactic);
+  const auto found = [&](std::string_view english, std::string_view galactic) {
+    if (dict.full()) {
+      truncated = true;
+      return false;
     }
-  }
-  if (reader.error()) {
-    dict.clear();
-    return {.error = buffer.error() ? buffer.error() : EIO};
+    dict.append(english, galactic);
+    return true;
+  };
+  while (!text.ended()) {
+    std::size_t got = 0;
+    if (const Status read = file.read({buffer.data(), buffer.size()}, got); !read.ok()) {
+      dict.clear();
+      return {.error = read.code()};
+    }
+    if (got == 0 || !scanner.feed(text.take({buffer.data(), got}), found)) break;
   }
   return {dict.size(), true, truncated};
 }
@@ -85,18 +59,13 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
 }  // namespace
 
 std::optional<Pair> parse_pair(std::string_view line) {
-  std::size_t q[4];
-  int found = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') {
-      q[found] = i;
-      if (++found == 4) {
-        return Pair{line.substr(q[0] + 1, q[1] - q[0] - 1),
-                    line.substr(q[2] + 1, q[3] - q[2] - 1)};
-      }
-    }
-  }
-  return std::nullopt;
+  std::optional<Pair> pair;
+  PairScanner().feed(line.substr(0, line.find('\n')), [&](std::string_view english,
+                                                          std::string_view galactic) {
+    pair = Pair{english, galactic};  // views into `line`, which holds both texts
+    return false;
+  });
+  return pair;
 }
 
 void append_pair(std::string& out, const Pair& pair) {

@@ -36,7 +36,7 @@ struct FileReport {
 /// The pair a language-file line holds: the text between its first and second
 /// double quote, and the text between its third and fourth, as views into
 /// `line`. Everything else on the line is ignored. Empty when the line holds
-/// fewer than four quotes.
+/// fewer than four quotes. A line feed ends the line: nothing after it counts.
 std::optional<Pair> parse_pair(std::string_view line);
 
 /// The line that stores `pair` in a language file, line feed included.
@@ -51,11 +51,16 @@ std::string language_path(std::string_view name);
 
 /// Replaces the whole table with the pairs of the language file that `name`
 /// names (see `language_path`) on `fs`. The table is emptied first, whatever
-/// follows. Lines with fewer than four double quotes are skipped; loading
-/// stops when the table is full (`Dictionary::capacity`), and when a further pair follows
-/// in the file the result is `truncated` (still ok: the pairs read are kept). A file that
-/// cannot be opened or read, a name holding a NUL byte, and a file that memory cannot
-/// hold (a line too long to keep) leave the table empty: count 0, not ok.
+/// follows. Each line is read as `parse_pair` reads it, in text mode (a
+/// Ctrl-Z ends the file), piece by piece: beyond the table and a read
+/// buffer of 64 KiB, a line costs memory only for the texts of its first
+/// four quotes, however long it is. Lines with fewer than four double quotes
+/// are skipped; loading stops when the table is full (`Dictionary::capacity`),
+/// and when a further pair follows in the file the result is `truncated`
+/// (still ok: the pairs read are kept; the file is read to the end of that
+/// pair's line and no further). A file that cannot be opened or read, a name
+/// holding a NUL byte, and a file that memory cannot hold (texts too long to
+/// keep) leave the table empty: count 0, not ok.
 FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view name);
 
 /// Writes every pair of the table, in order, to the language file that

@@ -61,12 +61,17 @@ enum Column : int { kEngColumn = 0, kGalColumn = 1 };
 /// it keeps the lowest slot whose English text equals it and the lowest slot
 /// whose galactic text equals it, so a lookup answers exactly as a scan from
 /// slot 0 would.
+///
+/// A place holds a key's tag (some bits of its hash) beside its slots, so
+/// that a search that meets the key mostly reads one cache line of the
+/// index. Every slot a table can have fits (`Dictionary::kUnbounded`).
 class WordIndex {
  public:
   /// One key: the lowest slots, plus one, holding it in each column (0: none).
   struct Entry {
-    std::uint32_t tag;
-    std::uint16_t slot_plus1[2];
+    std::uint32_t slot_plus1[2];
+    /// The lowest slot holding the key in `column`, or -1 for none.
+    int slot(Column column) const { return static_cast<int>(slot_plus1[column]) - 1; }
   };
 
   /// Empties the index and sizes it for `keys` keys.
@@ -84,49 +89,66 @@ class WordIndex {
                     TextOf&& text_of) const;
   /// True when `extra` more keys would fill the table beyond half.
   bool needs_growth(std::size_t extra) const {
-    return (size_ + extra) * 2 > entries_.size();
+    return (size_ + extra) * 2 > places_.size();
   }
 
  private:
-  std::vector<Entry> entries_;
+  /// The tag of a key of hash `hash`: never 0, which marks a free place.
+  static std::uint32_t tag_of(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32) | 1;
+  }
+  /// The place of `word`'s entry, or of the free place where it would go.
+  template <class TextOf>
+  std::size_t probe(std::string_view word, std::uint64_t hash, bool fold,
+                    TextOf&& text_of) const;
+
+  /// A key's tag, and its slots; 12 bytes.
+  struct Place {
+    std::uint32_t tag;  // 0 for a free place
+    Entry entry;
+  };
+  std::vector<Place> places_;
   std::size_t mask_ = 0;
   std::size_t size_ = 0;
 };
 
 template <class TextOf>
-inline const WordIndex::Entry* WordIndex::find(std::string_view word, std::uint64_t hash,
-                                               bool fold, TextOf&& text_of) const {
-  if (entries_.empty()) return nullptr;
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+inline std::size_t WordIndex::probe(std::string_view word, std::uint64_t hash, bool fold,
+                                    TextOf&& text_of) const {
+  const std::uint32_t tag = tag_of(hash);
   for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-    const Entry& e = entries_[i];
-    if (e.slot_plus1[0] == 0 && e.slot_plus1[1] == 0) return nullptr;
-    if (e.tag != tag) continue;
+    const Place& p = places_[i];
+    if (p.tag == 0) return i;
+    if (p.tag != tag) continue;
+    const Entry& e = p.entry;
     Column c = e.slot_plus1[0] ? kEngColumn : kGalColumn;
     std::string_view key = text_of(c, e.slot_plus1[c] - 1);
     if (key.size() == word.size() &&
         (fold ? equal_folded(key, word)
               : std::memcmp(key.data(), word.data(), key.size()) == 0))
-      return &e;
+      return i;
   }
+}
+
+template <class TextOf>
+inline const WordIndex::Entry* WordIndex::find(std::string_view word, std::uint64_t hash,
+                                               bool fold, TextOf&& text_of) const {
+  if (places_.empty()) return nullptr;
+  const Place& p = places_[probe(word, hash, fold, text_of)];
+  return p.tag ? &p.entry : nullptr;
 }
 
 template <class TextOf>
 inline void WordIndex::insert(std::string_view text, Column column, int slot, bool fold,
                               TextOf&& text_of) {
   std::uint64_t hash = fold ? hash_word<true>(text) : hash_word<false>(text);
-  if (const Entry* found = find(text, hash, fold, text_of)) {
-    Entry& e = entries_[static_cast<std::size_t>(found - entries_.data())];
-    if (e.slot_plus1[column] == 0)
-      e.slot_plus1[column] = static_cast<std::uint16_t>(slot + 1);
-    return;
+  Place& p = places_[probe(text, hash, fold, text_of)];
+  if (p.tag == 0) {
+    p.tag = tag_of(hash);
+    ++size_;
   }
-  std::size_t i = hash & mask_;
-  while (entries_[i].slot_plus1[0] != 0 || entries_[i].slot_plus1[1] != 0)
-    i = (i + 1) & mask_;
-  entries_[i].tag = static_cast<std::uint32_t>(hash >> 32);
-  entries_[i].slot_plus1[column] = static_cast<std::uint16_t>(slot + 1);
-  ++size_;
+  std::uint32_t& kept = p.entry.slot_plus1[column];
+  if (kept == 0) kept = static_cast<std::uint32_t>(slot) + 1;
 }
 
 }  // namespace kez

@@ -89,11 +89,39 @@ class FaultyTempFile final : public FaultyFile<TempFile> {
   }
 };
 
+/// A file of the base file system open for reading, with the faults of its
+/// reads.
+class FaultyReadFile final : public ReadFile {
+ public:
+  FaultyReadFile(std::unique_ptr<ReadFile> base, const FileFaults& faults)
+      : base_(std::move(base)), faults_(faults) {}
+
+  Status read(std::span<char> buffer, std::size_t& got) override {
+    got = 0;
+    if (read_ >= faults_.fail_read_after_bytes) return Status::error(EIO);
+    const std::size_t n = std::min(
+        {buffer.size(), faults_.read_piece, faults_.fail_read_after_bytes - read_});
+    if (Status s = base_->read(buffer.first(n), got); !s.ok()) return s;
+    read_ += got;
+    return {};
+  }
+  Status info(FileInfo& info) override { return base_->info(info); }
+  Status remaining(std::uint64_t& bytes) override { return base_->remaining(bytes); }
+
+ private:
+  std::unique_ptr<ReadFile> base_;
+  const FileFaults& faults_;
+  std::size_t read_ = 0;
+};
+
 }  // namespace
 
 Status FaultFileSystem::open_read(const std::string& path,
                                   std::unique_ptr<ReadFile>& file) {
-  return base_.open_read(path, file);
+  std::unique_ptr<ReadFile> base;
+  if (Status s = base_.open_read(path, base); !s.ok()) return s;
+  file = std::make_unique<FaultyReadFile>(std::move(base), faults_);
+  return {};
 }
 
 Status FaultFileSystem::open_write(const std::string& path,

@@ -34,6 +34,10 @@ struct FileFaults {
   /// file have been written, as if it had arrived then.
   int signal = 0;
   std::size_t signal_after_bytes = 0;
+  /// A read gives at most this many bytes (at least 1), as a pipe may.
+  std::size_t read_piece = static_cast<std::size_t>(-1);
+  /// A read fails (EIO) once this many bytes of a file have been read.
+  std::size_t fail_read_after_bytes = static_cast<std::size_t>(-1);
 };
 
 /// A file system that passes every call on to `base` except the steps that
@@ -45,7 +49,8 @@ class FaultFileSystem final : public FileSystem {
   FaultFileSystem(FileSystem& base, const FileFaults& faults)
       : base_(base), faults_(faults) {}
 
-  /// As the base file system's.
+  /// As the base file system's; the file's reads are cut and fail as
+  /// `FileFaults` says.
   Status open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
   /// Fails when `fail_create`; the file's writing steps fail as `FileFaults` says.
   Status open_write(const std::string& path, std::unique_ptr<WriteFile>& file,
