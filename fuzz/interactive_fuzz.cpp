@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "texts/texts.h"
 #include "core/dictionary.h"
 #include "core/langfile.h"
 #include "fuzz_support.h"
 #include "interactive/prompt.h"
+#include "texts/texts.h"
 
 namespace kez::fuzz {
 namespace {

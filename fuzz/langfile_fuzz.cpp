@@ -7,8 +7,8 @@
 
 #include "core/dictionary.h"
 #include "core/langfile.h"
-#include "fuzz_support.h"
 #include "doubles/fault_file_system.h"
+#include "fuzz_support.h"
 #include "oracle/plain_language_file.h"
 
 namespace kez::fuzz {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "texts/texts.h"
 #include "e2e_support.h"
+#include "texts/texts.h"
 
 namespace kez::test {
 namespace {

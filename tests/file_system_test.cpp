@@ -13,8 +13,8 @@
 #include "core/langfile.h"
 #include "core/scratch_lock.h"
 #include "doubles/fault_file_system.h"
-#include "platform/file_write.h"
 #include "doubles/memory_file_system.h"
+#include "platform/file_write.h"
 #include "scratch_dir.h"
 
 namespace kez {

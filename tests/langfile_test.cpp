@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "corpus_texts.h"
-#include "oracle/plain_language_file.h"
 #include "doubles/fault_file_system.h"
+#include "oracle/plain_language_file.h"
 #include "scratch_dir.h"
 
 namespace kez {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cli/cmdline.h"
-#include "texts/texts.h"
 #include "core/engine/parallel_translator.h"
 #include "filter/filter_options.h"
+#include "texts/texts.h"
 
 namespace kez {
 namespace {

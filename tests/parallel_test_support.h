@@ -14,7 +14,7 @@
 #include "core/dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
-#include "core/engine/text_decoder.h"
+#include "core/text_mode.h"
 #include "oracle/edge_pairs.h"
 #include "oracle/string_sink.h"
 

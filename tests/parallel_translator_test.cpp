@@ -15,7 +15,7 @@
 #include "core/dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
-#include "core/engine/text_decoder.h"
+#include "core/text_mode.h"
 #include "doubles/fault_file_system.h"
 #include "doubles/memory_file_system.h"
 #include "doubles/standard_streams.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "texts/texts.h"
 #include "e2e_support.h"
 #include "interactive/panel.h"
+#include "texts/texts.h"
 
 namespace kez::test {
 namespace {

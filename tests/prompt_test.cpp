@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "texts/texts.h"
 #include "core/langfile.h"
+#include "doubles/fault_file_system.h"
 #include "interactive/panel.h"
 #include "memory_dir.h"
-#include "doubles/fault_file_system.h"
+#include "texts/texts.h"
 
 namespace kez {
 namespace {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "texts/texts.h"
 #include "e2e_support.h"
+#include "texts/texts.h"
 
 namespace kez::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/text_decoder.h"
+#include "core/text_mode.h"
 #include "oracle/plain_translation.h"
 #include "oracle/string_sink.h"
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "texts/texts.h"
 #include "scratch_dir.h"
+#include "texts/texts.h"
 
 namespace kez::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/dictionary.h"
 #include "core/direction.h"
 #include "core/engine/parallel_translator.h"
-#include "core/engine/text_decoder.h"
+#include "core/text_mode.h"
 #include "platform/file_system.h"
 
 namespace kez {

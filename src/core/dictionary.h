@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ascii_case.h"
+#include "core/column.h"
 #include "core/word_index.h"
 
 namespace kez {
@@ -29,6 +30,11 @@ inline std::string_view text_in(const Pair& pair, Column column) {
 /// The ordered table of word pairs that every lookup consults. Pairs keep
 /// the order in which they were loaded or appended; duplicates stay, and the
 /// lowest slot wins a lookup. The table owns the texts of its pairs.
+///
+/// Not safe for concurrent readers: the index of a comparison is built by the
+/// first lookup under it (`slots` is const, yet it writes), so a table that
+/// threads share must have every lookup they make done before they start, or
+/// be read through a table built from it (`TranslationTable`).
 class Dictionary {
  public:
   /// The most pairs a table holds unless made with another capacity; a load

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/word_index.h"
+#include "core/column.h"
 
 namespace kez {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <new>
 
-#include "core/engine/text_decoder.h"
+#include "core/text_mode.h"
 #include "core/pair_scanner.h"
 #include "core/raw_buffer.h"
 #include "platform/file_write.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/text_decoder.h"
 #include "core/raw_buffer.h"
+#include "core/text_mode.h"
 
 namespace kez {
 

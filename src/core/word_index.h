@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ascii_case.h"
+#include "core/column.h"
 
 namespace kez {
 
@@ -52,9 +53,6 @@ inline std::uint64_t hash_word(std::string_view word) {
            (0xE7037ED1A0B428DBull ^ word.size());
   return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
 }
-
-/// Which column of the table a key comes from.
-enum Column : int { kEngColumn = 0, kGalColumn = 1 };
 
 /// An open-addressing hash index over the texts of both columns under one
 /// comparison (exact bytes, or ASCII letters folded). For every distinct key

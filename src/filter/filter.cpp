@@ -8,7 +8,7 @@
 #include "core/default_dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/engine/stream_translator.h"
-#include "core/engine/text_decoder.h"
+#include "core/text_mode.h"
 
 namespace kez {
 namespace {

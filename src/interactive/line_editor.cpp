@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine/text_decoder.h"
+#include "core/text_mode.h"
 #include "interactive/completion.h"
 
 namespace kez {

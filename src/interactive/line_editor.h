@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/dictionary.h"
-#include "core/engine/text_decoder.h"
 #include "core/settings.h"
+#include "core/text_mode.h"
 #include "interactive/line_source.h"
 
 namespace kez {

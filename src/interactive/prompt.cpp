@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "texts/texts.h"
 #include "core/ascii_case.h"
 #include "core/direction.h"
 #include "core/lookup.h"
 #include "core/translate.h"
 #include "interactive/panel.h"
+#include "texts/texts.h"
 
 namespace kez {
 namespace {

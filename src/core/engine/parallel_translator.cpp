@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/engine/stream_translator.h"
-#include "core/engine/text_decoder.h"
 #include "core/engine/translation_table.h"
 #include "core/separators.h"
+#include "core/text_mode.h"
 
 namespace kez {
 namespace {

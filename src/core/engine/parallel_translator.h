@@ -13,8 +13,8 @@
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
 #include "core/direction.h"
-#include "core/engine/text_decoder.h"
 #include "core/engine/translation_table.h"
+#include "core/text_mode.h"
 
 namespace kez {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine/text_decoder.h"
 #include "core/engine/word_scan.h"
 #include "core/lookup.h"
 #include "core/separators.h"
+#include "core/text_mode.h"
 #include "core/word_rule.h"
 
 namespace kez {
