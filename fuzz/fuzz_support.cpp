@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace kez::fuzz {
 namespace {
@@ -31,24 +30,6 @@ std::string_view Bytes::take(std::size_t n) {
   std::string_view s(reinterpret_cast<const char*>(data_) + at_, n);
   at_ += n;
   return s;
-}
-
-PieceBuf::PieceBuf(std::string text, std::size_t piece, bool fail_at_end)
-    : text_(std::move(text)),
-      piece_(piece ? piece : text_.size()),
-      fail_at_end_(fail_at_end) {}
-
-PieceBuf::int_type PieceBuf::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (at_ == text_.size()) {
-    if (fail_at_end_) throw std::runtime_error("read failed");
-    return traits_type::eof();
-  }
-  const std::size_t n = std::min(piece_, text_.size() - at_);
-  char* p = text_.data() + at_;
-  setg(p, p, p + n);
-  at_ += n;
-  return traits_type::to_int_type(*p);
 }
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,25 +66,6 @@ class Bytes {
  private:
   const std::uint8_t* data_;
   std::size_t size_;
-  std::size_t at_ = 0;
-};
-
-/// A stream buffer over `text` that hands it out `piece` bytes at a time
-/// (all at once for 0), as a pipe or a terminal does, and then either ends or
-/// fails every further read by throwing, as a broken descriptor does.
-class PieceBuf : public std::streambuf {
- public:
-  /// Hands out `text` in pieces of `piece` bytes, failing at its end if asked.
-  PieceBuf(std::string text, std::size_t piece, bool fail_at_end);
-
- protected:
-  /// The next piece, the end, or a thrown read error.
-  int_type underflow() override;
-
- private:
-  std::string text_;
-  std::size_t piece_;
-  bool fail_at_end_;
   std::size_t at_ = 0;
 };
 

@@ -19,6 +19,7 @@
 
 #include "core/dictionary.h"
 #include "core/langfile.h"
+#include "doubles/standard_streams.h"
 #include "fuzz_support.h"
 #include "interactive/prompt.h"
 #include "texts/texts.h"
@@ -82,8 +83,7 @@ KEZ_FUZZ_TARGET(interactive) {
     RunDir dir;
     RunDir::write("kez.lng", kDictionary);
     RunDir::write("other.lng", "\"moon\", \"lun\"\n");
-    PieceBuf std_in(text, piece, false);
-    std::istream input(&std_in);
+    test::PieceInput input(text, piece);
     std::ostringstream output;
     Dictionary dict;
     const DefaultLoad loaded{

@@ -1,6 +1,5 @@
 // kez: a word-for-word translator between English and galactic.
 
-#include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,11 +20,10 @@ namespace {
 
 /// A command-line run over `args`, or a session at the prompt when there
 /// are none, each from the default dictionary, on `env` with the text
-/// streams `streams` (whose standard input `in` reads for the prompt).
-/// Returns the exit status; `read_failed` tells whether a session's input
-/// ended in a read error.
+/// streams `streams`. Returns the exit status; `read_failed` tells whether a
+/// session's input ended in a read error.
 int run(const std::vector<std::string>& args, kez::Env& env,
-        const kez::StandardStreams& streams, std::istream& in, bool& read_failed) {
+        const kez::StandardStreams& streams, bool& read_failed) {
   // Both front ends begin with the default dictionary, and report its load:
   // kez.lng here, or the sample installed with kez where there is none.
   kez::Dictionary dict;
@@ -45,7 +43,7 @@ int run(const std::vector<std::string>& args, kez::Env& env,
     editor = kez::terminal_line_source(dict, session.settings, env.files);
   const int status =
       editor ? kez::interactive(session, dict, default_load, *editor, streams.out)
-             : kez::interactive(session, dict, default_load, in, streams.out);
+             : kez::interactive(session, dict, default_load, env.std_in, streams.out);
   read_failed = session.read_failed;
   return status;
 }
@@ -57,10 +55,8 @@ int main(int argc, char** argv) {
   // write: each is reported as if its file had failed.
   const bool stdout_open = kez::fill_standard_descriptors();
   kez::Env& env = kez::process_env();
-  kez::FileInBuf inbuf(env.std_in);
   kez::FileOutBuf outbuf(env.std_out);
   kez::FileOutBuf errbuf(env.std_err, 4096);
-  std::istream in(&inbuf);
   std::ostream out(&outbuf);
   std::ostream err(&errbuf);
   const kez::StandardStreams streams{env.std_in, env.std_out, out, err};
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
   if (const std::optional<std::string> answer = kez::first_argument_answer(args)) {
     out << *answer;
   } else {
-    status = run(args, env, streams, in, read_failed);
+    status = run(args, env, streams, read_failed);
   }
 
   out.flush();

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-#include <stdexcept>
+#include <cerrno>
 #include <string>
 #include <vector>
+
+#include "doubles/standard_streams.h"
 
 namespace kez {
 namespace {
@@ -16,8 +17,8 @@ struct Line {
   bool operator==(const Line&) const = default;
 };
 
-std::vector<Line> read_all(std::streambuf& buf) {
-  LineReader reader(buf);
+std::vector<Line> read_all(ReadFile& file) {
+  LineReader reader(file);
   std::vector<Line> lines;
   std::string line;
   bool newline;
@@ -27,8 +28,8 @@ std::vector<Line> read_all(std::streambuf& buf) {
 }
 
 std::vector<Line> read_all(const std::string& text) {
-  std::stringbuf buf(text);
-  return read_all(buf);
+  test::PieceInput file(text);
+  return read_all(file);
 }
 
 TEST(LineReaderTest, TextModeLines) {
@@ -63,44 +64,17 @@ TEST(LineReaderTest, LongLinesComeWhole) {
   EXPECT_EQ(lines[1].text, "tail");
 }
 
-// A stream buffer that hands out its text a few bytes at a time, so CR LF
-// pairs and line feeds fall across refills.
-class TrickleBuf : public std::streambuf {
- public:
-  TrickleBuf(std::string text, std::size_t step, bool fail_at_end = false)
-      : text_(std::move(text)), step_(step), fail_(fail_at_end) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (at_ >= text_.size()) {
-      if (fail_) throw std::runtime_error("read error");
-      return traits_type::eof();
-    }
-    std::size_t n = std::min(step_, text_.size() - at_);
-    char* p = text_.data() + at_;
-    setg(p, p, p + n);
-    at_ += n;
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  std::string text_;
-  std::size_t step_;
-  bool fail_;
-  std::size_t at_ = 0;
-};
-
 TEST(LineReaderTest, PiecesAcrossRefills) {
   for (std::size_t step : {1u, 2u, 3u}) {
-    TrickleBuf buf("ab\r\ncd\r\r\n\ne", step);
+    // A few bytes at a time, so CR LF pairs and line feeds fall across refills.
+    test::PieceInput buf("ab\r\ncd\r\r\n\ne", step);
     std::vector<Line> want = {{"ab", true}, {"cd\r", true}, {"", true}, {"e", false}};
     EXPECT_EQ(read_all(buf), want) << step;
   }
 }
 
 TEST(LineReaderTest, ReadErrorEndsTextAndIsRemembered) {
-  TrickleBuf buf("one\ntw", 4, true);
+  test::PieceInput buf("one\ntw", 4, EIO);
   LineReader reader(buf);
   std::string line;
   ASSERT_TRUE(reader.getline(line));

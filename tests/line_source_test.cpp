@@ -7,6 +7,7 @@
 
 #include "core/dictionary.h"
 #include "core/langfile.h"
+#include "doubles/standard_streams.h"
 #include "interactive/line_source.h"
 #include "interactive/prompt.h"
 #include "scratch_dir.h"
@@ -65,8 +66,8 @@ std::string session_over(const test::ScratchDir& dir, LineSource& lines, int sta
 
 /// Runs a session from the text `input` through the plain reader.
 std::string plain_session(const test::ScratchDir& dir, const std::string& input) {
-  std::stringbuf in(input);
-  PlainLineSource lines(&in);
+  test::PieceInput in(input);
+  PlainLineSource lines(in);
   return session_over(dir, lines);
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/langfile.h"
 #include "doubles/fault_file_system.h"
+#include "doubles/standard_streams.h"
 #include "interactive/panel.h"
 #include "memory_dir.h"
 #include "texts/texts.h"
@@ -86,8 +87,7 @@ struct Outcome {
 /// Runs a whole session over `in`, with the default dictionary loaded from
 /// `dir`'s "kez.lng" and the scratch file in `dir`.
 /// Files are read and written on `files` when given, else on `dir`'s.
-Outcome play(test::MemoryDir& dir, std::streambuf& in, FileSystem* files = nullptr) {
-  std::istream input(&in);
+Outcome play(test::MemoryDir& dir, ReadFile& in, FileSystem* files = nullptr) {
   std::ostringstream out, err;
   Dictionary dict;
   const DefaultLoad loaded{.report =
@@ -95,12 +95,12 @@ Outcome play(test::MemoryDir& dir, std::streambuf& in, FileSystem* files = nullp
   InteractiveSession session{files ? *files : dir.fs};
   session.scratch_file = dir.file("temp.lng");
   session.errors = &err;
-  int status = interactive(session, dict, loaded, input, out);
+  int status = interactive(session, dict, loaded, in, out);
   return {out.str(), status, err.str()};
 }
 
 Outcome play(test::MemoryDir& dir, const std::string& text, FileSystem* files = nullptr) {
-  std::stringbuf in(text);
+  test::PieceInput in(text);
   return play(dir, in, files);
 }
 
@@ -357,7 +357,7 @@ TEST(PromptTest, ScratchFileClaimedBySessionAliveIsLeftAlone) {
     const DefaultLoad loaded{.report =
                                  load_language_file(dir.fs, dict, dir.file("kez.lng"))};
     session.scratch_file = dir.file("temp.lng");
-    std::istringstream in(line);
+    test::PieceInput in(line);
     std::ostringstream out;
     const int status = interactive(session, dict, loaded, in, out);
     return std::pair{out.str(), status};
@@ -473,18 +473,27 @@ TEST(PromptTest, MissingDefaultDictionaryLeavesItEmpty) {
 }
 
 /// Gives `text`, then fails every read after it.
-class FailingBuf : public std::streambuf {
+class FailingInput final : public ReadFile {
  public:
-  explicit FailingBuf(std::string text) : text_(std::move(text)) {
-    setg(text_.data(), text_.data(), text_.data() + text_.size());
-  }
+  explicit FailingInput(std::string text) : text_(std::move(text)) {}
   int failed_reads = 0;
 
- protected:
-  int_type underflow() override {
-    ++failed_reads;
-    throw std::runtime_error("read failed");
+  Status read(std::span<char> buffer, std::size_t& got) override {
+    got = 0;
+    if (text_.empty()) {
+      ++failed_reads;
+      return Status::error(EIO);
+    }
+    got = std::min(buffer.size(), text_.size());
+    text_.copy(buffer.data(), got);
+    text_.erase(0, got);
+    return {};
   }
+  Status info(FileInfo& info) override {
+    info = FileInfo{};
+    return {};
+  }
+  Status remaining(std::uint64_t&) override { return Status::error(ESPIPE); }
 
  private:
   std::string text_;
@@ -493,7 +502,7 @@ class FailingBuf : public std::streambuf {
 TEST(PromptTest, ReadErrorEndsTheSessionLikeEndOfInput) {
   test::MemoryDir dir;
   dir.write("kez.lng", kLng);
-  FailingBuf lines("hello\n=\n");
+  FailingInput lines("hello\n=\n");
   Outcome run = play(dir, lines);
   EXPECT_EQ(run.out,
             intro(2) +
@@ -502,7 +511,7 @@ TEST(PromptTest, ReadErrorEndsTheSessionLikeEndOfInput) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(lines.failed_reads, 1);
 
-  FailingBuf broken_line("+sun");
+  FailingInput broken_line("+sun");
   run = play(dir, broken_line);
   EXPECT_EQ(run.out, intro(2) + replies({kOops}) + banner_text());
   EXPECT_EQ(run.status, 1);

@@ -2,22 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 namespace kez {
 
 bool LineReader::fill() {
   if (end_) return false;
   pos_ = len_ = 0;
-  try {
-    if (in_.sgetc() == std::streambuf::traits_type::eof()) {
-      end_ = true;
-      return false;
-    }
-    std::streamsize want = std::max<std::streamsize>(in_.in_avail(), 1);
-    want = std::min<std::streamsize>(want, static_cast<std::streamsize>(buf_.size()));
-    len_ = static_cast<std::size_t>(in_.sgetn(buf_.data(), want));
-  } catch (const std::exception&) {
+  if (!in_.read({buf_.data(), buf_.size()}, len_).ok()) {
+    len_ = 0;
     error_ = true;
     end_ = true;
     return false;

@@ -2,28 +2,28 @@
 #pragma once
 
 #include <cstddef>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/raw_buffer.h"
 #include "core/text_mode.h"
+#include "platform/file_system.h"
 
 namespace kez {
 
-/// Reads lines of any length from a stream buffer in text mode, as
-/// `TextDecoder` and `line_content` read them: a carriage return directly
-/// before a line feed is dropped (a lone one stays), and a Ctrl-Z byte ends
-/// the text. A read error (the stream buffer throws) ends
-/// the text as end of file does and is remembered. End of text is sticky.
+/// Reads lines of any length from a file in text mode, as `TextDecoder` and
+/// `line_content` read them: a carriage return directly before a line feed
+/// is dropped (a lone one stays), and a Ctrl-Z byte ends the text. A failed
+/// read ends the text as end of file does and is remembered (`error`). End
+/// of text is sticky: the file is never read again.
 ///
-/// The stream buffer must outlive the reader. The reader takes only what the
-/// buffer already holds or one refill's worth at a time, so it never blocks
-/// for more than one read of an interactive source.
+/// The file must outlive the reader. The reader asks for one read at a time
+/// and only when it has used up the last, so it never blocks for more than
+/// one read of an interactive source.
 class LineReader {
  public:
-  explicit LineReader(std::streambuf& in) : in_(in) {}
+  explicit LineReader(ReadFile& in) : in_(in) {}
 
   /// Reads the next line into `line`, without its line feed. Returns false,
   /// with `line` empty, when the text had already ended. `*newline` (when
@@ -46,7 +46,7 @@ class LineReader {
  private:
   bool fill();
 
-  std::streambuf& in_;
+  ReadFile& in_;
   TextDecoder text_;
   std::string carry_;  // a line that began in an earlier refill
   RawBuffer buf_{1 << 16};

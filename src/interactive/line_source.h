@@ -5,7 +5,6 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -37,13 +36,12 @@ class LineSource {
   virtual bool dropped() const { return false; }
 };
 
-/// Lines read from a stream buffer in text mode, byte for byte as
-/// `LineReader` reads them; the prompt is written to the output as it is.
+/// Lines read from a file in text mode, byte for byte as `LineReader` reads
+/// them; the prompt is written to the output as it is.
 class PlainLineSource final : public LineSource {
  public:
-  /// Reads from `in`, or from nothing when `in` is null. The stream buffer
-  /// must outlive the source.
-  explicit PlainLineSource(std::streambuf* in) : reader_(in ? *in : none_) {}
+  /// Reads from `in`, which must outlive the source.
+  explicit PlainLineSource(ReadFile& in) : reader_(in) {}
 
   /// Writes `prompt` to `out`, flushes it and reads a line. A line that
   /// memory cannot hold is skipped to its end and reported by `dropped`.
@@ -55,7 +53,6 @@ class PlainLineSource final : public LineSource {
   bool dropped() const override { return dropped_; }
 
  private:
-  std::stringbuf none_;
   LineReader reader_;
   bool dropped_ = false;
 };

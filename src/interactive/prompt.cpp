@@ -249,8 +249,8 @@ std::span<const PromptCommand> prompt_commands() {
 }
 
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const DefaultLoad& default_load, std::istream& in, std::ostream& out) {
-  PlainLineSource lines(in.rdbuf());
+                const DefaultLoad& default_load, ReadFile& in, std::ostream& out) {
+  PlainLineSource lines(in);
   return interactive(session, dict, default_load, lines, out);
 }
 

@@ -107,7 +107,7 @@ std::span<const PromptCommand> prompt_commands();
 /// line was dropped or memory ran out, else 0. All the references are used during
 /// the call only; `session` keeps the state the session ended with.
 int interactive(InteractiveSession& session, Dictionary& dict,
-                const DefaultLoad& default_load, std::istream& in, std::ostream& out);
+                const DefaultLoad& default_load, ReadFile& in, std::ostream& out);
 
 /// Runs interactive mode as above, with the lines taken from `lines`.
 int interactive(InteractiveSession& session, Dictionary& dict,

@@ -2,25 +2,8 @@
 
 #include <cstring>
 #include <string_view>
-#include <system_error>
 
 namespace kez {
-
-FileInBuf::int_type FileInBuf::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (ended_) return traits_type::eof();
-  std::size_t got = 0;
-  if (const Status s = file_.read({buf_.get(), size_}, got); !s.ok()) {
-    ended_ = true;
-    throw std::system_error(s.code(), std::generic_category(), "read");
-  }
-  if (got == 0) {
-    ended_ = true;
-    return traits_type::eof();
-  }
-  setg(buf_.get(), buf_.get(), buf_.get() + static_cast<std::ptrdiff_t>(got));
-  return traits_type::to_int_type(*gptr());
-}
 
 FileOutBuf::FileOutBuf(WriteFile& file, std::size_t size)
     : file_(file), buf_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {

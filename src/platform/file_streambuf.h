@@ -1,6 +1,6 @@
-// Stream buffers over the files of the seam: how kez's text streams (its
-// standard input, output and error) read and write through `ReadFile` and
-// `WriteFile`, with no system call of their own.
+// The stream buffer over a file of the seam: how kez's text streams (its
+// standard output and error) write through `WriteFile`, with no system call
+// of their own.
 #pragma once
 
 #include <cstddef>
@@ -10,28 +10,6 @@
 #include "platform/file_system.h"
 
 namespace kez {
-
-/// Reads a `ReadFile` through a buffer of its own. A read error ends the
-/// input and throws std::system_error out of underflow (an istream turns it
-/// into badbit; `LineReader` takes it for a read error); once the file has
-/// reported its end or an error, it is never read again.
-class FileInBuf : public std::streambuf {
- public:
-  /// A buffer of `size` bytes over `file`, which must outlive it.
-  explicit FileInBuf(ReadFile& file, std::size_t size = std::size_t{1} << 16)
-      : file_(file), buf_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
-  FileInBuf(const FileInBuf&) = delete;
-  FileInBuf& operator=(const FileInBuf&) = delete;
-
- protected:
-  int_type underflow() override;
-
- private:
-  ReadFile& file_;
-  std::unique_ptr<char[]> buf_;  // not cleared: pages never used stay untouched
-  std::size_t size_;
-  bool ended_ = false;
-};
 
 /// Writes a `WriteFile` through a buffer of its own. A failed write makes
 /// overflow and sync fail (an ostream turns it into badbit) and drops all
