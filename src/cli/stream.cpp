@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "core/engine/pump.h"
 #include "core/engine/stream_translator.h"
 #include "texts/texts.h"
 
@@ -185,20 +186,10 @@ std::size_t StreamEnds::read_input(std::span<char> room) {
   return got;
 }
 
-std::size_t StreamEnds::fill(std::span<char> room, TextDecoder& text) {
-  if (input_ended_) return 0;
-  std::size_t n = read_input(room);
-  n = text.take({room.data(), n}).size();
-  if (n == 0 || text.ended()) input_ended_ = true;
-  return n;
-}
-
-void StreamEnds::sync_output() {
-  // The output file is written as the engine hands its text on.
-  if (!outfile_) stdout_.flush();
-}
-
-void StreamEnds::translate_file(const Dictionary& dict, Mode mode, Case letter_case) {
+void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) {
+  const bool from_stdin = !infile_;
+  if (from_stdin && stdin_ended_) return;
+  read_failed_ = false;
   struct Source final : TextSource {
     StreamEnds& ends;
     explicit Source(StreamEnds& e) : ends(e) {}
@@ -206,54 +197,30 @@ void StreamEnds::translate_file(const Dictionary& dict, Mode mode, Case letter_c
   } source(*this);
   struct Output final : TextOutput {
     StreamEnds& ends;
-    explicit Output(StreamEnds& e) : ends(e) {}
+    bool from_stdin;
+    Output(StreamEnds& e, bool stdin_input) : ends(e), from_stdin(stdin_input) {}
     bool write(std::string_view bytes) override {
       ends.emit(bytes);
       return ends.output_takes_more();
     }
-  } output(*this);
-  translate_in_parallel(dict, mode, letter_case, parallel_, source, output);
-}
-
-void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) {
-  const bool from_stdin = !infile_;
-  if (from_stdin && stdin_ended_) return;
-  input_ended_ = false;
-  read_failed_ = false;
-  if (!from_stdin && parallel_.threads > 1) {
-    if (const std::optional<FileInfo> info = file_info(*infile_);
-        info && info->regular()) {
-      translate_file(dict, mode, letter_case);
-      if (read_failed_) failed_ = true;
-      return;
+    // Before a read that may wait (a terminal, a pipe): what is done shows,
+    // and when that read is of standard input, all that the run printed
+    // before. Once the output takes nothing more, reading on would be in
+    // vain (and endless on an endless input).
+    bool flush() override {
+      if (!ends.outfile_ || from_stdin) ends.stdout_.flush();
+      return ends.output_takes_more();
     }
-  }
-  struct Output final : ByteSink {
-    StreamEnds& ends;
-    explicit Output(StreamEnds& e) : ends(e) {}
-    void write(std::string_view bytes) override { ends.emit(bytes); }
-  } output(*this);
-  TextDecoder text;
-  StreamTranslator engine(dict, mode, letter_case, output);
-  for (;;) {
-    // Show what is done before a read that may wait (a terminal, a pipe),
-    // and all that the run printed before, when that read is of standard
-    // input.
-    engine.flush();
-    sync_output();
-    if (from_stdin) stdout_.flush();
-    // Once the output takes nothing more, reading on would be in vain (and
-    // endless on an endless input).
-    if (!output_takes_more()) {
-      engine.cut_short();
-      break;
-    }
-    const std::size_t n = fill(engine.input_space(), text);
-    if (n == 0) {
-      engine.finish();
-      break;
-    }
-    engine.commit(n);
+  } output(*this, from_stdin);
+  std::optional<FileInfo> info;
+  if (!from_stdin && parallel_.threads > 1) info = file_info(*infile_);
+  if (info && info->regular()) {
+    translate_in_parallel(dict, mode, letter_case, parallel_, source, output);
+  } else {
+    OutputSink sink(output);
+    StreamTranslator engine(dict, mode, letter_case, sink);
+    TextReader text(source, Reads::as_they_come);
+    pump(engine, sink, text, LastLine::break_always);
   }
   if (read_failed_) {
     failed_ = true;

@@ -12,7 +12,6 @@
 #include "core/dictionary.h"
 #include "core/direction.h"
 #include "core/engine/parallel_translator.h"
-#include "core/text_mode.h"
 #include "platform/file_system.h"
 
 namespace kez {
@@ -107,21 +106,15 @@ class StreamEnds {
   /// Settles the ends for the next translation and prints what is to be
   /// said about them. Returns false when nothing may be translated.
   bool take_up();
-  /// Translates the current input to the current output.
+  /// Translates the current input to the current output: an input file
+  /// that is a regular file on the threads `parallel_` gives, anything else
+  /// through the pump a read at a time (`Reads::as_they_come`).
   void translate(const Dictionary& dict, Mode mode, Case letter_case);
-  /// As `translate`, for an input file that is a regular file, on the
-  /// threads `parallel_` gives.
-  void translate_file(const Dictionary& dict, Mode mode, Case letter_case);
-  /// Reads the next piece of the input into `room`, cut at its end of text.
-  /// Returns the number of bytes read; 0 at the end of the text.
-  std::size_t fill(std::span<char> room, TextDecoder& text);
   /// Reads the next bytes of the input into `room`, as they come; 0 at its
   /// end or after a read error (then `read_failed_`).
   std::size_t read_input(std::span<char> room);
   /// Writes `bytes` to the output file; after a failed write, nothing more.
   void write_output_file(std::string_view bytes);
-  /// Makes the current output hand on what it holds.
-  void sync_output();
   /// Closes the output file, if any, reporting a failed write; standard
   /// output serves from then on.
   void close_output();
@@ -150,7 +143,6 @@ class StreamEnds {
   std::string outname_;
   bool out_failed_ = false;  // a write to the output file failed
   bool output_cut_ = false;  // the translation to the output file was cut short
-  bool input_ended_ = false;
   bool read_failed_ = false;
   bool failed_ = false;
   ParallelOptions parallel_;  // how a regular input file is translated

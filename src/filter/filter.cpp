@@ -7,8 +7,8 @@
 
 #include "core/default_dictionary.h"
 #include "core/engine/parallel_translator.h"
+#include "core/engine/pump.h"
 #include "core/engine/stream_translator.h"
-#include "core/text_mode.h"
 
 namespace kez {
 namespace {
@@ -80,25 +80,10 @@ class Output final : public TextOutput {
 /// once.
 void translate_lines(const Dictionary& dict, const TranslationTable& table,
                      const FilterOptions& options, TextSource& in, TextOutput& out) {
-  struct Sink final : ByteSink {
-    TextOutput& out;
-    bool open = true;
-    explicit Sink(TextOutput& o) : out(o) {}
-    void write(std::string_view bytes) override {
-      if (open) open = out.write(bytes);
-    }
-  } sink(out);
+  OutputSink sink(out);
   StreamTranslator engine(dict, table, options.mode, options.letter_case, sink);
-  TextDecoder text;
-  while (sink.open) {
-    const std::span<char> room = engine.input_space();
-    const std::size_t got = in.read(room);
-    const std::size_t n = text.take({room.data(), got}).size();
-    engine.commit(n);
-    if (got == 0 || text.ended())
-      return engine.finish(closing_break(LastLine::break_if_open, text));
-    engine.flush();
-  }
+  TextReader text(in, Reads::as_they_come);
+  pump(engine, sink, text, LastLine::break_if_open);
 }
 
 /// True when the input `in` is the regular file that `out` writes and has

@@ -25,77 +25,13 @@
 namespace kez {
 namespace {
 
-/// The text of a source: bytes read ahead first, then the source's, up to
-/// the first Ctrl-Z.
-class TextReader {
- public:
-  explicit TextReader(TextSource& source) : source_(source) {}
-
-  /// Fills `room` from its start as far as the text goes and returns the
-  /// number of bytes: fewer than `room.size()` only at the end of the text.
-  std::size_t fill(std::span<char> room) {
-    std::size_t n = std::min(room.size(), ahead_.size());
-    if (n) std::memcpy(room.data(), ahead_.data(), n);
-    ahead_.remove_prefix(n);
-    while (n < room.size() && !ended_) {
-      const std::size_t got = source_.read(room.subspan(n));
-      if (got == 0) {
-        ended_ = true;
-        break;
-      }
-      n += decoder_.take({room.data() + n, got}).size();
-      if (decoder_.ended()) ended_ = true;
-    }
-    return n;
-  }
-
-  /// True when the text, once drained, gets a closing line break under
-  /// `rule`.
-  bool closing_break(LastLine rule) const { return kez::closing_break(rule, decoder_); }
-
-  /// True once the text has ended (all read ahead may still be to come).
-  bool ended() const { return ended_; }
-  /// True once everything of the text has been given out.
-  bool drained() const { return ended_ && ahead_.empty(); }
-  /// Makes `bytes`, already read, the next ones given out; they must stay
-  /// alive until given out.
-  void read_ahead(std::string_view bytes) { ahead_ = bytes; }
-
- private:
-  TextSource& source_;
-  TextDecoder decoder_;
-  std::string_view ahead_;
-  bool ended_ = false;
-};
-
-/// A sink that hands an engine's text straight to the output, as long as
-/// the output takes it.
-class DirectSink final : public ByteSink {
- public:
-  explicit DirectSink(TextOutput& out) : out_(out) {}
-  void write(std::string_view bytes) override {
-    if (open_) open_ = out_.write(bytes);
-  }
-  bool open() const { return open_; }
-
- private:
-  TextOutput& out_;
-  bool open_ = true;
-};
-
 /// Translates the rest of `reader`'s text on this thread with one engine.
 void translate_here(const Dictionary& dict, const TranslationTable& table, Mode mode,
                     Case letter_case, LastLine last_line, TextReader& reader,
                     TextOutput& out) {
-  DirectSink sink(out);
+  OutputSink sink(out);
   StreamTranslator engine(dict, table, mode, letter_case, sink);
-  for (;;) {
-    if (!sink.open()) return engine.cut_short();
-    const std::span<char> room = engine.input_space();
-    engine.commit(reader.fill(room));
-    if (reader.drained()) return engine.finish(reader.closing_break(last_line));
-    engine.flush();
-  }
+  pump(engine, sink, reader, last_line);
 }
 
 /// Where the chunk `[p, p + n)` is cut: after its last line feed, or, lacking

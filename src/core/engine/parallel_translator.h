@@ -13,32 +13,11 @@
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
 #include "core/direction.h"
+#include "core/engine/pump.h"
 #include "core/engine/translation_table.h"
 #include "core/text_mode.h"
 
 namespace kez {
-
-/// Where a parallel translation reads its text.
-class TextSource {
- public:
-  virtual ~TextSource() = default;
-  /// Reads the next bytes into `room` (never empty) and returns their number:
-  /// 0 at the end of the input, or after a failure, which the source keeps
-  /// to itself. Called by one thread at a time, never again after a 0 or
-  /// after it threw.
-  virtual std::size_t read(std::span<char> room) = 0;
-};
-
-/// Where a parallel translation writes its text.
-class TextOutput {
- public:
-  virtual ~TextOutput() = default;
-  /// Takes the next bytes of the translation, in order after everything
-  /// taken before. Returns false once the output takes nothing more: then
-  /// the translation stops and nothing more is handed on. Called by one
-  /// thread at a time, never again after it threw.
-  virtual bool write(std::string_view bytes) = 0;
-};
 
 /// How a parallel translation is run.
 struct ParallelOptions {

@@ -1,0 +1,40 @@
+#include "core/engine/pump.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kez {
+
+std::size_t TextReader::fill(std::span<char> room) {
+  std::size_t n = std::min(room.size(), ahead_.size());
+  if (n) std::memcpy(room.data(), ahead_.data(), n);
+  ahead_.remove_prefix(n);
+  while (n < room.size() && !ended_) {
+    const std::size_t got = source_.read(room.subspan(n));
+    if (got == 0) {
+      ended_ = true;
+      break;
+    }
+    n += decoder_.take({room.data() + n, got}).size();
+    if (decoder_.ended()) ended_ = true;
+    if (reads_ == Reads::as_they_come) break;
+  }
+  return n;
+}
+
+void pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
+          LastLine last_line) {
+  const bool as_they_come = reader.reads() == Reads::as_they_come;
+  for (;;) {
+    if (as_they_come) {
+      engine.flush();
+      sink.flush();
+    }
+    if (!sink.open()) return engine.cut_short();
+    engine.commit(reader.fill(engine.input_space()));
+    if (reader.drained()) return engine.finish(reader.closing_break(last_line));
+    if (!as_they_come) engine.flush();
+  }
+}
+
+}  // namespace kez

@@ -1,0 +1,119 @@
+// The one pump of text through the engine: a source read piece by piece as
+// the text-mode rules say, one `StreamTranslator`, and an output that may stop
+// taking more. kez's stream translation, kezcat's line-by-line mode and the
+// stretches of a parallel translation that run on one thread all go through
+// it (`pump`, `TextReader`, `OutputSink`).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "core/engine/stream_translator.h"
+#include "core/text_mode.h"
+
+namespace kez {
+
+/// Where a translation reads its text.
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  /// Reads the next bytes into `room` (never empty) and returns their number:
+  /// 0 at the end of the input, or after a failure, which the source keeps
+  /// to itself. Called by one thread at a time, never again after a 0 or
+  /// after it threw.
+  virtual std::size_t read(std::span<char> room) = 0;
+};
+
+/// Where a translation writes its text.
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+  /// Takes the next bytes of the translation, in order after everything
+  /// taken before. Returns false once the output takes nothing more: then
+  /// the translation stops and nothing more is handed on. Called by one
+  /// thread at a time, never again after it threw.
+  virtual bool write(std::string_view bytes) = 0;
+  /// Hands on what was written so far, before a read that may wait (see
+  /// `Reads::as_they_come`). Returns false once the output takes nothing
+  /// more. The default does nothing and returns true.
+  virtual bool flush() { return true; }
+};
+
+/// How a `TextReader` reads its source.
+enum class Reads {
+  /// Read after read until the room given is full or the text ends: the
+  /// fewest and largest pieces, for a file.
+  fill,
+  /// One read for each piece: what a terminal or a pipe brings is translated
+  /// and handed on before more is waited for.
+  as_they_come,
+};
+
+/// The text of a source: bytes read ahead first, then the source's, up to
+/// the first Ctrl-Z (`TextDecoder`).
+class TextReader {
+ public:
+  /// Reads `source`, which must outlive the reader, as `reads` says.
+  explicit TextReader(TextSource& source, Reads reads = Reads::fill)
+      : source_(source), reads_(reads) {}
+
+  /// Fills `room` from its start as far as the text goes (for
+  /// `Reads::as_they_come`, as far as one read brings) and returns the
+  /// number of bytes; with `Reads::fill` fewer than `room.size()` only at
+  /// the end of the text.
+  std::size_t fill(std::span<char> room);
+
+  /// True when the text, once drained, gets a closing line break under
+  /// `rule`.
+  bool closing_break(LastLine rule) const { return kez::closing_break(rule, decoder_); }
+
+  /// True once the text has ended (all read ahead may still be to come).
+  bool ended() const { return ended_; }
+  /// True once everything of the text has been given out.
+  bool drained() const { return ended_ && ahead_.empty(); }
+  /// How the source is read.
+  Reads reads() const { return reads_; }
+  /// Makes `bytes`, already read, the next ones given out; they must stay
+  /// alive until given out.
+  void read_ahead(std::string_view bytes) { ahead_ = bytes; }
+
+ private:
+  TextSource& source_;
+  Reads reads_;
+  TextDecoder decoder_;
+  std::string_view ahead_;
+  bool ended_ = false;
+};
+
+/// An engine's sink that hands its text straight to an output, as long as
+/// the output takes it; once it does not, it drops the rest.
+class OutputSink final : public ByteSink {
+ public:
+  /// Writes to `out`, which must outlive the sink.
+  explicit OutputSink(TextOutput& out) : out_(out) {}
+  void write(std::string_view bytes) override {
+    if (open_) open_ = out_.write(bytes);
+  }
+  /// Hands on what the output holds (`TextOutput::flush`).
+  void flush() {
+    if (open_) open_ = out_.flush();
+  }
+  /// False once the output takes nothing more.
+  bool open() const { return open_; }
+
+ private:
+  TextOutput& out_;
+  bool open_ = true;
+};
+
+/// Translates the rest of `reader`'s text with `engine`, whose sink is
+/// `sink`, ending it as `last_line` says. Before each piece is read, what
+/// is translated is handed on (`StreamTranslator::flush`) and, for
+/// `Reads::as_they_come`, the output flushed (`OutputSink::flush`); once
+/// the output takes nothing more, nothing more is read and the engine is cut
+/// short (`StreamTranslator::cut_short`).
+void pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
+          LastLine last_line);
+
+}  // namespace kez
