@@ -46,30 +46,115 @@ bool lost_output(std::ostream& out) {
   return !out || out.iword(lost_output_index()) != 0;
 }
 
+void StreamInput::open(FileSystem& files, const std::string& name) {
+  reset();
+  name_ = name;
+  if (name == "-") return;
+  std::unique_ptr<ReadFile> file;
+  std::string first(kProbeSize, '\0');
+  std::size_t got = 0;
+  if (files.open_read(name, file).ok() && file->read(first, got).ok()) {
+    first.resize(got);
+    file_ = std::move(file);
+    held_ = std::move(first);
+    return;
+  }
+  missing_ = true;
+}
+
+void StreamInput::reset() {
+  file_.reset();
+  held_.clear();
+  name_ = "-";
+  missing_ = false;
+}
+
+std::optional<FileInfo> StreamInput::identity() {
+  return file_info(file_ ? *file_ : stdin_);
+}
+
+std::size_t StreamInput::read(std::span<char> room) {
+  if (file_ && !held_.empty()) {
+    const std::size_t n = std::min(room.size(), held_.size());
+    std::memcpy(room.data(), held_.data(), n);
+    held_.erase(0, n);
+    return n;
+  }
+  std::size_t got = 0;
+  if (!(file_ ? *file_ : stdin_).read(room, got).ok()) {
+    failed_ = true;
+    return 0;
+  }
+  return got;
+}
+
+void StreamOutput::take(std::unique_ptr<WriteFile> file, const std::string& name) {
+  file_ = std::move(file);
+  name_ = name;
+  failed_ = false;
+}
+
+std::optional<FileInfo> StreamOutput::identity() {
+  return file_info(file_ ? *file_ : stdout_file_);
+}
+
+void StreamOutput::emit(std::string_view text) {
+  if (!file_) {
+    stdout_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  } else if (!failed_ && !text.empty() && !file_->write(text).ok()) {
+    failed_ = true;
+  }
+}
+
+bool StreamOutput::write(std::string_view bytes) {
+  emit(bytes);
+  return takes_more();
+}
+
+bool StreamOutput::flush() {
+  // The output file is written as the engine hands its text on.
+  if (!file_ || flush_stdout_) stdout_.flush();
+  return takes_more();
+}
+
+void StreamOutput::cut_short() {
+  if (file_) {
+    cut_ = true;
+  } else {
+    mark_lost_output(stdout_);
+  }
+}
+
+void StreamOutput::drop() {
+  (void)file_->close();  // nothing was written to it
+  file_.reset();
+}
+
+bool StreamOutput::give_up() {
+  bool ok = file_->empty().ok();
+  ok = file_->close().ok() && ok;
+  file_.reset();
+  return ok;
+}
+
+bool StreamOutput::close() {
+  const bool ok = file_->close().ok() && !failed_ && !cut_;
+  file_.reset();
+  cut_ = false;
+  return ok;
+}
+
 StreamEnds::StreamEnds(FileSystem& files, const StandardStreams& streams,
                        std::size_t cpus)
     : files_(files),
       stdout_(streams.out),
-      stdout_file_(streams.out_file),
-      stdin_(streams.in),
       stderr_(streams.err),
+      input_(streams.in),
+      output_(streams.out, streams.out_file),
       parallel_{.threads = every_core_threads(cpus)} {}
 
 StreamEnds::~StreamEnds() {
   finish();
-}
-
-void StreamEnds::write_output_file(std::string_view bytes) {
-  if (out_failed_ || bytes.empty()) return;
-  if (!outfile_->write(bytes).ok()) out_failed_ = true;
-}
-
-void StreamEnds::emit(std::string_view text) {
-  if (outfile_) {
-    write_output_file(text);
-  } else {
-    stdout_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
 }
 
 void StreamEnds::say_error(std::string_view text) {
@@ -78,22 +163,13 @@ void StreamEnds::say_error(std::string_view text) {
   stderr_.flush();
 }
 
+void StreamEnds::report_output(const std::string& name, std::string_view problem) {
+  failed_ = true;
+  stdout_ << output_error_text(name, problem);
+}
+
 void StreamEnds::open_input(const std::string& name) {
-  infile_.reset();
-  in_held_.clear();
-  inname_ = name;
-  in_missing_ = false;
-  if (name == "-") return;
-  std::unique_ptr<ReadFile> file;
-  std::string first(kProbeSize, '\0');
-  std::size_t got = 0;
-  if (files_.open_read(name, file).ok() && file->read(first, got).ok()) {
-    first.resize(got);
-    infile_ = std::move(file);
-    in_held_ = std::move(first);
-    return;
-  }
-  in_missing_ = true;
+  input_.open(files_, name);
 }
 
 void StreamEnds::open_output(const std::string& name) {
@@ -103,55 +179,49 @@ void StreamEnds::open_output(const std::string& name) {
   const Status opened = files_.open_write(name, file, Create::if_missing);
   give_up_output();
   if (opened.ok()) {
-    outfile_ = std::move(file);
-    outname_ = name;
-    out_failed_ = false;
-    return;
+    output_.take(std::move(file), name);
+  } else {
+    report_output(name, "not opened");
   }
-  failed_ = true;
-  stdout_ << output_error_text(name, "not opened");
 }
 
 bool StreamEnds::take_up() {
-  const std::optional<FileInfo> input = file_info(infile_ ? *infile_ : stdin_);
+  const std::optional<FileInfo> input = input_.identity();
   std::string to_stdout;  // what standard output is to show first
-  if (outfile_) {
-    if (same_regular_file(file_info(*outfile_), input)) {
-      to_stdout = output_error_text(outname_, "is the input file");
-      (void)outfile_->close();  // nothing was written to it
-      outfile_.reset();
-      failed_ = true;
-    } else if (!outfile_->empty().ok()) {
-      to_stdout = output_error_text(outname_, "not opened");
-      (void)outfile_->close();
-      outfile_.reset();
+  if (output_.to_file()) {
+    const char* problem = nullptr;
+    if (same_regular_file(output_.identity(), input)) {
+      problem = "is the input file";
+    } else if (!output_.empty().ok()) {
+      problem = "not opened";
+    }
+    if (problem) {
+      to_stdout = output_error_text(output_.name(), problem);
+      output_.drop();
       failed_ = true;
     }
   }
   std::string to_output;  // what the output is to show before the translation
-  if (in_missing_) {
-    to_output = input_error_text(inname_, "not opened");
+  if (input_.missing()) {
+    to_output = input_error_text(input_.name(), "not opened");
     failed_ = true;
   }
-  if (!outfile_ && same_regular_file(file_info(stdout_file_), input)) {
+  if (!output_.to_file() && same_regular_file(output_.identity(), input)) {
     // Standard output is the input: what it took would be read again.
-    say_error(to_stdout + to_output + input_error_text(inname_, "is the output file"));
+    say_error(to_stdout + to_output +
+              input_error_text(input_.name(), "is the output file"));
     failed_ = true;
     return false;
   }
   stdout_ << to_stdout;
-  emit(to_output);
+  output_.emit(to_output);
   return true;
 }
 
 void StreamEnds::give_up_output() {
-  if (!outfile_) return;
-  bool ok = outfile_->empty().ok();
-  ok = outfile_->close().ok() && ok;
-  outfile_.reset();
-  if (!ok) {
-    failed_ = true;
-    stdout_ << output_error_text(outname_, "not written");
+  if (output_.to_file()) {
+    const std::string name = output_.name();
+    if (!output_.give_up()) report_output(name, "not written");
   }
 }
 
@@ -159,74 +229,34 @@ void StreamEnds::finish() {
   give_up_output();
 }
 
-void StreamEnds::close_output() {
-  if (!outfile_) return;
-  bool ok = outfile_->close().ok() && !out_failed_ && !output_cut_;
-  outfile_.reset();
-  output_cut_ = false;
-  if (!ok) {
-    failed_ = true;
-    stdout_ << output_error_text(outname_, "not written");
-  }
-}
-
-std::size_t StreamEnds::read_input(std::span<char> room) {
-  if (infile_ && !in_held_.empty()) {
-    const std::size_t n = std::min(room.size(), in_held_.size());
-    std::memcpy(room.data(), in_held_.data(), n);
-    in_held_.erase(0, n);
-    return n;
-  }
-  // One read, so that a terminal or pipe never waits for more than it has.
-  std::size_t got = 0;
-  if (!(infile_ ? *infile_ : stdin_).read(room, got).ok()) {
-    read_failed_ = true;
-    return 0;
-  }
-  return got;
+bool StreamEnds::on_threads() {
+  if (input_.from_stdin() || parallel_.threads <= 1) return false;
+  const std::optional<FileInfo> info = input_.identity();
+  return info && info->regular();
 }
 
 void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) {
-  const bool from_stdin = !infile_;
-  if (from_stdin && stdin_ended_) return;
-  read_failed_ = false;
-  struct Source final : TextSource {
-    StreamEnds& ends;
-    explicit Source(StreamEnds& e) : ends(e) {}
-    std::size_t read(std::span<char> room) override { return ends.read_input(room); }
-  } source(*this);
-  struct Output final : TextOutput {
-    StreamEnds& ends;
-    bool from_stdin;
-    Output(StreamEnds& e, bool stdin_input) : ends(e), from_stdin(stdin_input) {}
-    bool write(std::string_view bytes) override {
-      ends.emit(bytes);
-      return ends.output_takes_more();
-    }
-    // Before a read that may wait (a terminal, a pipe): what is done shows,
-    // and when that read is of standard input, all that the run printed
+  const bool from_stdin = input_.from_stdin();
+  if (from_stdin && input_.stdin_ended()) return;
+  input_.clear_failure();
+  if (on_threads()) {
+    translate_in_parallel(dict, mode, letter_case, parallel_, input_, output_);
+  } else {
+    // Before a read that may wait (a terminal, a pipe), what is done shows,
+    // and, when that read is of standard input, all that the run printed
     // before. Once the output takes nothing more, reading on would be in
     // vain (and endless on an endless input).
-    bool flush() override {
-      if (!ends.outfile_ || from_stdin) ends.stdout_.flush();
-      return ends.output_takes_more();
-    }
-  } output(*this, from_stdin);
-  std::optional<FileInfo> info;
-  if (!from_stdin && parallel_.threads > 1) info = file_info(*infile_);
-  if (info && info->regular()) {
-    translate_in_parallel(dict, mode, letter_case, parallel_, source, output);
-  } else {
-    OutputSink sink(output);
+    output_.set_flush_stdout(from_stdin);
+    OutputSink sink(output_);
     StreamTranslator engine(dict, mode, letter_case, sink);
-    TextReader text(source, Reads::as_they_come);
+    TextReader text(input_, Reads::as_they_come);
     pump(engine, sink, text, LastLine::break_always);
   }
-  if (read_failed_) {
+  if (input_.failed()) {
     failed_ = true;
     if (from_stdin) say_error(standard_input_error_text());
   }
-  if (from_stdin) stdin_ended_ = true;
+  if (from_stdin) input_.end_stdin();
 }
 
 void StreamEnds::translate_stream(const Dictionary& dict, Mode mode, Case letter_case) {
@@ -237,18 +267,14 @@ void StreamEnds::translate_stream(const Dictionary& dict, Mode mode, Case letter
       // Nothing more can be held: the translation stops where it is, and
       // what it left is reported as not written.
       failed_ = true;
-      if (outfile_) {
-        output_cut_ = true;
-      } else {
-        mark_lost_output(stdout_);
-      }
+      output_.cut_short();
     }
   }
-  infile_.reset();
-  in_held_.clear();
-  inname_ = "-";
-  in_missing_ = false;
-  close_output();
+  input_.reset();
+  if (output_.to_file()) {
+    const std::string name = output_.name();
+    if (!output_.close()) report_output(name, "not written");
+  }
 }
 
 }  // namespace kez

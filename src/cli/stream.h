@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -25,6 +26,108 @@ struct StandardStreams {
   WriteFile& out_file;
   std::ostream& out;
   std::ostream& err;
+};
+
+/// The input end of stream translation: a named file, opened and read
+/// ahead a little, or standard input. Chooses the file and reads it; says
+/// nothing.
+class StreamInput final : public TextSource {
+ public:
+  /// Standard input, `std_in`, which must outlive the end.
+  explicit StreamInput(ReadFile& std_in) : stdin_(std_in) {}
+
+  /// Chooses the file `name` on `files`, or standard input for "-". A file
+  /// that cannot be opened, or whose first bytes cannot be read, leaves
+  /// standard input to stand in for it, and `missing` true.
+  void open(FileSystem& files, const std::string& name);
+  /// Back to standard input, as chosen by "-".
+  void reset();
+
+  /// The name the input was chosen by ("-" for standard input).
+  const std::string& name() const { return name_; }
+  /// True when the named file could not be opened or read.
+  bool missing() const { return missing_; }
+  /// True when standard input is read (chosen, or standing in).
+  bool from_stdin() const { return !file_; }
+  /// True once a translation of standard input has ended it: it is never
+  /// read again.
+  bool stdin_ended() const { return stdin_ended_; }
+  void end_stdin() { stdin_ended_ = true; }
+  /// What the file read is, when that can be had.
+  std::optional<FileInfo> identity();
+
+  /// The bytes read ahead first, then one read of the file, so that a
+  /// terminal or pipe never waits for more than it has; 0 at its end or
+  /// after a failed read (then `failed`).
+  std::size_t read(std::span<char> room) override;
+  /// True when a read failed since `clear_failure`.
+  bool failed() const { return failed_; }
+  void clear_failure() { failed_ = false; }
+
+ private:
+  ReadFile& stdin_;
+  std::unique_ptr<ReadFile> file_;  // the input file, when not standard input
+  std::string held_;                // its first bytes, read when it was opened
+  std::string name_ = "-";
+  bool missing_ = false;
+  bool stdin_ended_ = false;
+  bool failed_ = false;
+};
+
+/// The output end of stream translation: a named file, or standard output's
+/// text stream. Chooses the file and writes it; says nothing.
+class StreamOutput final : public TextOutput {
+ public:
+  /// Standard output: the text stream `std_out` over the file
+  /// `std_out_file`; both must outlive the end.
+  StreamOutput(std::ostream& std_out, WriteFile& std_out_file)
+      : stdout_(std_out), stdout_file_(std_out_file) {}
+
+  /// Makes `file`, opened by the name `name`, the output, in place of an
+  /// earlier one (which the caller gave up first).
+  void take(std::unique_ptr<WriteFile> file, const std::string& name);
+  /// True when a named file is the output.
+  bool to_file() const { return file_ != nullptr; }
+  /// The name of the output file.
+  const std::string& name() const { return name_; }
+  /// What the output file is, or standard output's when there is none.
+  std::optional<FileInfo> identity();
+  /// Empties the output file (when it is a regular file) before anything
+  /// is written to it.
+  Status empty() { return file_->empty(); }
+
+  /// Writes `text` on the output; after a failed write to the file, nothing.
+  void emit(std::string_view text);
+  /// As `emit`; false once the output takes nothing more.
+  bool write(std::string_view bytes) override;
+  /// Flushes standard output when it is the output, or always after
+  /// `set_flush_stdout(true)` (before a read of standard input); false once
+  /// the output takes nothing more.
+  bool flush() override;
+  /// Whether `flush` flushes standard output whatever the output is.
+  void set_flush_stdout(bool always) { flush_stdout_ = always; }
+  /// False once the current output has failed a write.
+  bool takes_more() const { return file_ ? !failed_ : static_cast<bool>(stdout_); }
+  /// Marks the translation to the output as cut short: it lost text.
+  void cut_short();
+
+  /// Closes the output file, if any, untouched; standard output serves.
+  void drop();
+  /// Empties the output file and closes it: one that no translation took.
+  /// False when either failed.
+  bool give_up();
+  /// Closes the output file after its translation. False when a write or
+  /// the close failed, or the translation was cut short.
+  bool close();
+
+ private:
+  std::ostream& stdout_;
+  WriteFile& stdout_file_;
+  std::unique_ptr<WriteFile> file_;  // the output file, when not standard output
+  std::string name_;
+  bool failed_ = false;  // a write to the output file failed
+  bool cut_ = false;     // the translation to the output file was cut short
+  bool flush_stdout_ = false;
 };
 
 /// The two ends of stream translation. Both start at the standard streams
@@ -106,44 +209,25 @@ class StreamEnds {
   /// Settles the ends for the next translation and prints what is to be
   /// said about them. Returns false when nothing may be translated.
   bool take_up();
-  /// Translates the current input to the current output: an input file
-  /// that is a regular file on the threads `parallel_` gives, anything else
-  /// through the pump a read at a time (`Reads::as_they_come`).
+  /// Translates the current input to the current output: on the threads
+  /// `parallel_` gives when `on_threads`, else through the pump a read at a
+  /// time (`Reads::as_they_come`).
   void translate(const Dictionary& dict, Mode mode, Case letter_case);
-  /// Reads the next bytes of the input into `room`, as they come; 0 at its
-  /// end or after a read error (then `read_failed_`).
-  std::size_t read_input(std::span<char> room);
-  /// Writes `bytes` to the output file; after a failed write, nothing more.
-  void write_output_file(std::string_view bytes);
-  /// Closes the output file, if any, reporting a failed write; standard
-  /// output serves from then on.
-  void close_output();
-  /// Empties and closes an output file that no translation took, if any.
+  /// The parallel policy: true when the input is a file that is a regular
+  /// file and more than one thread is asked for.
+  bool on_threads();
+  /// Reports, on standard output, that the output file `name` had `problem`.
+  void report_output(const std::string& name, std::string_view problem);
+  /// Gives up an output file that no translation took, reporting a failure.
   void give_up_output();
-  /// Writes `text` on the current output.
-  void emit(std::string_view text);
-  /// False once the current output has failed a write: it takes nothing more.
-  bool output_takes_more() const {
-    return outfile_ ? !out_failed_ : static_cast<bool>(stdout_);
-  }
   /// Writes `text` on the error stream, after flushing standard output.
   void say_error(std::string_view text);
 
   FileSystem& files_;
   std::ostream& stdout_;
-  WriteFile& stdout_file_;
-  ReadFile& stdin_;
   std::ostream& stderr_;
-  bool stdin_ended_ = false;
-  std::unique_ptr<ReadFile> infile_;    // the input file, when not standard input
-  std::string in_held_;                 // its first bytes, read when it was opened
-  std::string inname_ = "-";            // the input's name as given
-  bool in_missing_ = false;             // the named input could not be opened
-  std::unique_ptr<WriteFile> outfile_;  // the output file, when not standard output
-  std::string outname_;
-  bool out_failed_ = false;  // a write to the output file failed
-  bool output_cut_ = false;  // the translation to the output file was cut short
-  bool read_failed_ = false;
+  StreamInput input_;
+  StreamOutput output_;
   bool failed_ = false;
   ParallelOptions parallel_;  // how a regular input file is translated
 };
