@@ -150,7 +150,7 @@ TEST_F(SizesE2eTest, LanguageFileTooBigForMemoryLoadsNothing) {
 }
 
 TEST_F(SizesE2eTest, LongLinesOfALanguageFileCostOnlyTheirTexts) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "address-space limits";
+  if (kUnderSanitizer) GTEST_SKIP() << kNoLimitUnderSanitizer;
   // Under a limit of 100 MB: a line of 300 MB without a quote, then one of
   // 300 MB whose pair stands at its start; the pairs around them load.
   const std::size_t size = 300u << 20;

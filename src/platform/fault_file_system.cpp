@@ -106,6 +106,7 @@ class FaultyReadFile final : public ReadFile {
     return {};
   }
   Status info(FileInfo& info) override { return base_->info(info); }
+  Status remaining(std::uint64_t& bytes) override { return base_->remaining(bytes); }
 
  private:
   std::unique_ptr<ReadFile> base_;
