@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -91,6 +92,19 @@ std::size_t running_threads() {
   return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
+/// The threads of this process once those that have been joined are gone:
+/// a joined thread may still be listed for a moment while the system ends
+/// it, so the count is taken again, for up to two seconds, until it is no
+/// more than `expected`. A thread left running keeps it higher.
+std::size_t threads_once_settled(std::size_t expected) {
+  std::size_t now = running_threads();
+  for (int tries = 0; now > expected && tries < 200; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = running_threads();
+  }
+  return now;
+}
+
 /// A text of `lines` lines of known words and line ends.
 std::string lines_of_words(int lines) {
   std::string text;
@@ -142,7 +156,7 @@ TEST(ParallelFaultTest, ASourceThatThrowsEndsTheRunWithItsException) {
             InjectedFailure);
         EXPECT_TRUE(source.failed);
         EXPECT_EQ(out.text, want.substr(0, out.text.size()));
-        EXPECT_EQ(running_threads(), threads_before);
+        EXPECT_EQ(threads_once_settled(threads_before), threads_before);
       }
     }
   }
@@ -167,7 +181,7 @@ TEST(ParallelFaultTest, AnOutputThatThrowsEndsTheRunWithItsException) {
             InjectedFailure);
         EXPECT_LE(out.text.size(), room);
         EXPECT_EQ(out.text, want.substr(0, out.text.size()));
-        EXPECT_EQ(running_threads(), threads_before);
+        EXPECT_EQ(threads_once_settled(threads_before), threads_before);
       }
     }
   }
@@ -196,7 +210,7 @@ TEST(ParallelFaultTest, MemoryThatRunsOutInAWorkerEndsTheRunWithBadAlloc) {
       EXPECT_EQ(starter.started, threads + 1);
       EXPECT_LT(out.text.size(), want.size());
       EXPECT_EQ(out.text, want.substr(0, out.text.size()));
-      EXPECT_EQ(running_threads(), threads_before);
+      EXPECT_EQ(threads_once_settled(threads_before), threads_before);
     }
   }
 }
@@ -229,7 +243,7 @@ TEST(ParallelFaultTest, AThreadThatCannotStartLeavesFewerThreadsAndTheSameOutput
         // half as many workers (none below two: the calling thread alone).
         const std::size_t half = threads / 2;
         EXPECT_EQ(starter.tried, fails + (half > 1 ? half + 1 : 0));
-        EXPECT_EQ(running_threads(), threads_before);
+        EXPECT_EQ(threads_once_settled(threads_before), threads_before);
       }
     }
   }
@@ -280,7 +294,7 @@ TEST(ParallelFaultTest, BuffersThatCannotBeHadLeaveFewerThreadsAndTheSameOutput)
       EXPECT_EQ(out.text, "");
       EXPECT_EQ(starter.started, 0u);
     }
-    EXPECT_EQ(running_threads(), threads_before);
+    EXPECT_EQ(threads_once_settled(threads_before), threads_before);
   }
 }
 

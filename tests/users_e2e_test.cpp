@@ -80,12 +80,10 @@ class Users {
         return;
       }
     }
-    // The new users run the built binary where it lies.
-    if (const std::string closed = closed_to_others(KEZ_BINARY); !closed.empty()) {
-      why_not = "other users may not run " + std::string(KEZ_BINARY) + ": " + closed +
-                " is closed to them";
-      return;
-    }
+    // The new users run the built binary where it lies, or a copy of it in
+    // a directory open to them where the build tree is closed (a checkout in
+    // root's home).
+    if (!closed_to_others(KEZ_BINARY).empty() && !copy_program()) return;
     const std::string stem = "kezw" + std::to_string(::getpid());
     group = stem + "g";
     a = stem + "a";
@@ -132,8 +130,38 @@ class Users {
     }
   }
 
+  /// Copies the built binary into a directory of its own that other users
+  /// may reach, as `program`; false, with `why_not` said, when it cannot.
+  static bool copy_program() {
+    std::string dir =
+        std::filesystem::temp_directory_path().string() + "/kez-users-XXXXXX";
+    if (!::mkdtemp(dir.data()) || ::chmod(dir.c_str(), 0755) != 0) {
+      why_not = "no directory for a copy of " + std::string(KEZ_BINARY);
+      return false;
+    }
+    program_dir = dir;
+    std::error_code ec;
+    std::filesystem::copy_file(KEZ_BINARY, dir + "/kez", ec);
+    if (ec || ::chmod((dir + "/kez").c_str(), 0755) != 0) {
+      why_not = "could not copy " + std::string(KEZ_BINARY) + " to " + dir;
+      return false;
+    }
+    if (const std::string closed = closed_to_others(dir); !closed.empty()) {
+      why_not = "other users may not run kez from " + dir + ": " + closed +
+                " is closed to them";
+      return false;
+    }
+    program = dir + "/kez";
+    return true;
+  }
+
   /// Removes what `make` made; safe to call again.
   static void remove() {
+    if (!program_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(program_dir, ec);
+      program_dir.clear();
+    }
     for (const std::string& user : made) {
       // A process of the user's that outlived its test keeps a plain userdel
       // from removing it.
@@ -147,6 +175,9 @@ class Users {
   }
 
   static inline std::string why_not;
+  /// The kez the users run: the built one, or a copy they may reach.
+  static inline std::string program = KEZ_BINARY;
+  static inline std::string program_dir;
   /// The scratch directory of the running test.
   static inline std::string scratch;
   static inline std::string a, b, group;
@@ -254,7 +285,7 @@ class UsersE2eTest : public ::testing::Test {
     if (user.empty()) return run_kez(dir.file(where), {}, piped(input));
     RunOptions as_user;
     as_user.program = find_tool("runuser");
-    return run_kez(dir.file(where), {"-u", user, "--", KEZ_BINARY}, piped(input), "",
+    return run_kez(dir.file(where), {"-u", user, "--", Users::program}, piped(input), "",
                    as_user);
   }
   /// What a session prints with `replies`, one a line of input.
@@ -385,7 +416,7 @@ TEST_F(UsersE2eTest, OtherUsersFilesInAGroupsDirectoryKeepTheirOwner) {
 // there claims temp.lng, so two at once do not both write it.
 TEST_F(UsersE2eTest, DirectoryThatCannotBeReadSavesNoScratchFile) {
   make_dir("w333", 0333, Users::uid_a, Users::gid_a);
-  const std::vector<std::string> args = {"-u", Users::a, "--", KEZ_BINARY};
+  const std::vector<std::string> args = {"-u", Users::a, "--", Users::program};
   LiveSession first(dir.file("w333"), args, find_tool("runuser"));
   LiveSession second(dir.file("w333"), args, find_tool("runuser"));
   EXPECT_EQ(first.read_until(kPrompt), intro);
