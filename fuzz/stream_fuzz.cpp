@@ -139,26 +139,26 @@ KEZ_FUZZ_TARGET(stream) {
     struct Source final : TextSource {
       std::string_view rest;
       std::size_t piece;
-      std::size_t read(std::span<char> room) override {
-        const std::size_t n = std::min({room.size(), rest.size(), piece});
-        std::copy_n(rest.data(), n, room.data());
-        rest.remove_prefix(n);
-        return n;
+      Status read(std::span<char> room, std::size_t& got) override {
+        got = std::min({room.size(), rest.size(), piece});
+        std::copy_n(rest.data(), got, room.data());
+        rest.remove_prefix(got);
+        return {};
       }
     } source;
     source.rest = text;
     source.piece = pieces_of ? pieces_of : text.size() + 1;
     struct Output final : TextOutput {
       std::string text;
-      bool write(std::string_view bytes) override {
+      Status write(std::string_view bytes) override {
         text.append(bytes);
-        return true;
+        return {};
       }
     } out;
     const ParallelOptions options{
         .threads = 2 + piece % 3,
         .chunk_size = std::max<std::size_t>(1 + piece % 64, text.size() / 4000)};
-    translate_in_parallel(dict, mode, letter_case, options, source, out);
+    (void)translate_in_parallel(dict, mode, letter_case, options, source, out);
     check_eq(out.text, want, "the engine on several threads writes what one does");
 
     // Ending as a filter does, the translation lacks the last line break
@@ -167,7 +167,7 @@ KEZ_FUZZ_TARGET(stream) {
     out.text.clear();
     ParallelOptions filter = options;
     filter.last_line = LastLine::break_if_open;
-    translate_in_parallel(dict, mode, letter_case, filter, source, out);
+    (void)translate_in_parallel(dict, mode, letter_case, filter, source, out);
     const bool line_ended = read.empty() || read.back() == '\n';
     check_eq(out.text, line_ended ? want.substr(0, want.size() - 1) : want,
              "a filter's ending leaves out the line break of an ended last line");

@@ -184,11 +184,11 @@ TEST_P(LargeTableTest, LineTranslation) {
 class StringSource final : public TextSource {
  public:
   StringSource(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
-  std::size_t read(std::span<char> room) override {
-    const std::size_t n = std::min({room.size(), piece_, text_.size()});
-    std::copy_n(text_.data(), n, room.data());
-    text_.remove_prefix(n);
-    return n;
+  Status read(std::span<char> room, std::size_t& got) override {
+    got = std::min({room.size(), piece_, text_.size()});
+    std::copy_n(text_.data(), got, room.data());
+    text_.remove_prefix(got);
+    return {};
   }
 
  private:
@@ -199,9 +199,9 @@ class StringSource final : public TextSource {
 /// An output into memory.
 struct StringOutput final : TextOutput {
   std::string text;
-  bool write(std::string_view bytes) override {
+  Status write(std::string_view bytes) override {
     text.append(bytes);
-    return true;
+    return {};
   }
 };
 
@@ -229,8 +229,9 @@ TEST_P(LargeTableTest, StreamAndParallelEngines) {
                 oracle::stream(table.relevant, text, mode, letter_case));
       StringSource source(many, 1000);
       StringOutput out;
-      translate_in_parallel(table.dict, finished, mode, letter_case,
-                            {.threads = 4, .chunk_size = 512}, source, out);
+      EXPECT_TRUE(translate_in_parallel(table.dict, finished, mode, letter_case,
+                                        {.threads = 4, .chunk_size = 512}, source, out)
+                      .ok());
       EXPECT_EQ(out.text, oracle::stream(table.relevant, many, mode, letter_case));
     }
   }

@@ -151,7 +151,7 @@ TEST(ParallelFaultTest, ASourceThatThrowsEndsTheRunWithItsException) {
         MemorySource source(text, 333, fail_at, /*throws=*/true);
         MemoryOutput out;
         EXPECT_THROW(
-            translate_in_parallel(dict, Mode::english, Case::respect,
+            (void)translate_in_parallel(dict, Mode::english, Case::respect,
                                   {.threads = threads, .chunk_size = chunk}, source, out),
             InjectedFailure);
         EXPECT_TRUE(source.failed);
@@ -176,7 +176,7 @@ TEST(ParallelFaultTest, AnOutputThatThrowsEndsTheRunWithItsException) {
         MemorySource source(text);
         MemoryOutput out(room, /*throws=*/true);
         EXPECT_THROW(
-            translate_in_parallel(dict, Mode::english, Case::respect,
+            (void)translate_in_parallel(dict, Mode::english, Case::respect,
                                   {.threads = threads, .chunk_size = chunk}, source, out),
             InjectedFailure);
         EXPECT_LE(out.text.size(), room);
@@ -204,7 +204,7 @@ TEST(ParallelFaultTest, MemoryThatRunsOutInAWorkerEndsTheRunWithBadAlloc) {
       MemorySource source(text);
       MemoryOutput out;
       out.text.reserve(want.size());  // so that writing it allocates nothing
-      EXPECT_THROW(translate_in_parallel(dict, Mode::english, Case::respect,
+      EXPECT_THROW((void)translate_in_parallel(dict, Mode::english, Case::respect,
                                          starter.options(threads, chunk), source, out),
                    std::bad_alloc);
       EXPECT_EQ(starter.started, threads + 1);
@@ -236,8 +236,9 @@ TEST(ParallelFaultTest, AThreadThatCannotStartLeavesFewerThreadsAndTheSameOutput
         Starter starter{.failing = {fails}, .fail = fail};
         MemorySource source(text);
         MemoryOutput out;
-        translate_in_parallel(dict, Mode::english, Case::respect,
-                              starter.options(threads, 100), source, out);
+        EXPECT_TRUE(translate_in_parallel(dict, Mode::english, Case::respect,
+                                          starter.options(threads, 100), source, out)
+                        .ok());
         EXPECT_EQ(out.text, want);
         // The first try's threads up to the failing start, then a writer and
         // half as many workers (none below two: the calling thread alone).
@@ -252,8 +253,9 @@ TEST(ParallelFaultTest, AThreadThatCannotStartLeavesFewerThreadsAndTheSameOutput
   for (std::size_t i = 1; i <= 100; ++i) starter.failing.push_back(i);
   MemorySource source(text);
   MemoryOutput out;
-  translate_in_parallel(dict, Mode::english, Case::respect, starter.options(64, 100),
-                        source, out);
+  EXPECT_TRUE(translate_in_parallel(dict, Mode::english, Case::respect,
+                                    starter.options(64, 100), source, out)
+                  .ok());
   EXPECT_EQ(out.text, want);
   EXPECT_EQ(starter.started, 0u);
 }
@@ -276,7 +278,9 @@ TEST(ParallelFaultTest, BuffersThatCannotBeHadLeaveFewerThreadsAndTheSameOutput)
     budget = held + room;
     bool ran_out = false;
     try {
-      translate_in_parallel(dict, Mode::english, Case::respect, options, source, out);
+      EXPECT_TRUE(
+          translate_in_parallel(dict, Mode::english, Case::respect, options, source, out)
+              .ok());
     } catch (const std::bad_alloc&) {
       ran_out = true;
     }

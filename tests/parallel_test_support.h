@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <span>
 #include <stdexcept>
@@ -26,25 +27,26 @@ struct InjectedFailure : std::runtime_error {
 };
 
 /// A text from memory, handed out at most `piece` bytes a read; after
-/// `fail_at` bytes a read fails (returns 0, remembered in `failed`), or, with
+/// `fail_at` bytes a read fails (with EIO, remembered in `failed`), or, with
 /// `throws`, throws `InjectedFailure`.
 class MemorySource final : public TextSource {
  public:
   explicit MemorySource(std::string_view text, std::size_t piece = 1000,
                         std::size_t fail_at = std::string::npos, bool throws = false)
       : text_(text), piece_(piece), fail_at_(fail_at), throws_(throws) {}
-  std::size_t read(std::span<char> room) override {
+  Status read(std::span<char> room, std::size_t& got) override {
     EXPECT_FALSE(over_) << "read again after the end";
     const std::size_t left = std::min(text_.size(), fail_at_) - at_;
-    const std::size_t n = std::min({room.size(), piece_, left});
-    if (n == 0) {
+    got = std::min({room.size(), piece_, left});
+    if (got == 0) {
       over_ = true;
       failed = at_ < text_.size();
       if (failed && throws_) throw InjectedFailure();
+      if (failed) return Status::error(EIO);
     }
-    std::copy_n(text_.data() + at_, n, room.data());
-    at_ += n;
-    return n;
+    std::copy_n(text_.data() + at_, got, room.data());
+    at_ += got;
+    return {};
   }
   bool failed = false;
 
@@ -57,23 +59,24 @@ class MemorySource final : public TextSource {
   bool over_ = false;
 };
 
-/// An output into memory that takes `room` bytes in all, then refuses; or,
+/// An output into memory that takes `room` bytes in all, then fails with
+/// ENOSPC; or,
 /// with `throws`, throws `InjectedFailure` at the write that would pass
 /// `room`, having taken nothing of it.
 class MemoryOutput final : public TextOutput {
  public:
   explicit MemoryOutput(std::size_t room = std::string::npos, bool throws = false)
       : room_(room), throws_(throws) {}
-  bool write(std::string_view bytes) override {
+  Status write(std::string_view bytes) override {
     EXPECT_FALSE(refused_) << "written to after a failed write";
     if (bytes.size() > room_ - text.size()) {
       refused_ = true;
       if (throws_) throw InjectedFailure();
       text.append(bytes.substr(0, room_ - text.size()));
-      return false;
+      return Status::error(ENOSPC);
     }
     text.append(bytes);
-    return true;
+    return {};
   }
   std::string text;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,9 +37,11 @@ std::string parallel(const Dictionary& dict, std::string_view text, Mode mode,
                      LastLine last_line = LastLine::break_always) {
   MemorySource source(text, piece);
   MemoryOutput out;
-  translate_in_parallel(dict, mode, letter_case,
-                        {.threads = threads, .chunk_size = chunk, .last_line = last_line},
-                        source, out);
+  EXPECT_TRUE(translate_in_parallel(
+                  dict, mode, letter_case,
+                  {.threads = threads, .chunk_size = chunk, .last_line = last_line},
+                  source, out)
+                  .ok());
   return out.text;
 }
 
@@ -138,9 +141,12 @@ TEST(ParallelTranslatorTest, ReadErrorEndsTheTextWhereItStands) {
       for (const std::size_t chunk : {3, 64, 1000}) {
         MemorySource source(text, 333, fail_at);
         MemoryOutput out;
-        translate_in_parallel(dict, Mode::english, Case::respect,
-                              {.threads = threads, .chunk_size = chunk}, source, out);
+        const Translated translated =
+            translate_in_parallel(dict, Mode::english, Case::respect,
+                                  {.threads = threads, .chunk_size = chunk}, source, out);
         EXPECT_TRUE(source.failed);
+        EXPECT_EQ(translated.read.code(), EIO);
+        EXPECT_TRUE(translated.written.ok());
         EXPECT_EQ(out.text, one_engine(dict, std::string_view(text).substr(0, fail_at),
                                        Mode::english, Case::respect))
             << fail_at << " bytes, " << threads << " threads, chunks of " << chunk;
@@ -161,8 +167,11 @@ TEST(ParallelTranslatorTest, NothingIsWrittenAfterAFailedWrite) {
       for (const std::size_t chunk : {7, 512, 5000}) {
         MemorySource source(text);
         MemoryOutput out(room);
-        translate_in_parallel(dict, Mode::english, Case::respect,
-                              {.threads = threads, .chunk_size = chunk}, source, out);
+        const Translated translated =
+            translate_in_parallel(dict, Mode::english, Case::respect,
+                                  {.threads = threads, .chunk_size = chunk}, source, out);
+        EXPECT_TRUE(translated.read.ok());
+        EXPECT_EQ(translated.written.code(), ENOSPC);
         EXPECT_EQ(out.text, want.substr(0, room))
             << room << " bytes, " << threads << " threads, chunks of " << chunk;
       }

@@ -1,6 +1,7 @@
 #include "cli/stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -73,25 +74,20 @@ std::optional<FileInfo> StreamInput::identity() {
   return file_info(file_ ? *file_ : stdin_);
 }
 
-std::size_t StreamInput::read(std::span<char> room) {
+Status StreamInput::read(std::span<char> room, std::size_t& got) {
   if (file_ && !held_.empty()) {
-    const std::size_t n = std::min(room.size(), held_.size());
-    std::memcpy(room.data(), held_.data(), n);
-    held_.erase(0, n);
-    return n;
+    got = std::min(room.size(), held_.size());
+    std::memcpy(room.data(), held_.data(), got);
+    held_.erase(0, got);
+    return {};
   }
-  std::size_t got = 0;
-  if (!(file_ ? *file_ : stdin_).read(room, got).ok()) {
-    failed_ = true;
-    return 0;
-  }
-  return got;
+  return (file_ ? *file_ : stdin_).read(room, got);
 }
 
 void StreamOutput::take(std::unique_ptr<WriteFile> file, const std::string& name) {
   file_ = std::move(file);
   name_ = name;
-  failed_ = false;
+  failure_ = {};
 }
 
 std::optional<FileInfo> StreamOutput::identity() {
@@ -101,17 +97,22 @@ std::optional<FileInfo> StreamOutput::identity() {
 void StreamOutput::emit(std::string_view text) {
   if (!file_) {
     stdout_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  } else if (!failed_ && !text.empty() && !file_->write(text).ok()) {
-    failed_ = true;
+  } else if (failure_.ok() && !text.empty()) {
+    failure_ = file_->write(text);
   }
 }
 
-bool StreamOutput::write(std::string_view bytes) {
+Status StreamOutput::takes_more() const {
+  if (file_) return failure_;
+  return stdout_ ? Status() : Status::error(EIO);
+}
+
+Status StreamOutput::write(std::string_view bytes) {
   emit(bytes);
   return takes_more();
 }
 
-bool StreamOutput::flush() {
+Status StreamOutput::flush() {
   // The output file is written as the engine hands its text on.
   if (!file_ || flush_stdout_) stdout_.flush();
   return takes_more();
@@ -138,7 +139,7 @@ bool StreamOutput::give_up() {
 }
 
 bool StreamOutput::close() {
-  const bool ok = file_->close().ok() && !failed_ && !cut_;
+  const bool ok = file_->close().ok() && failure_.ok() && !cut_;
   file_.reset();
   cut_ = false;
   return ok;
@@ -238,9 +239,9 @@ bool StreamEnds::on_threads() {
 void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) {
   const bool from_stdin = input_.from_stdin();
   if (from_stdin && input_.stdin_ended()) return;
-  input_.clear_failure();
+  Translated translated;
   if (on_threads()) {
-    translate_in_parallel(dict, mode, letter_case, parallel_, input_, output_);
+    translated = translate_in_parallel(dict, mode, letter_case, parallel_, input_, output_);
   } else {
     // Before a read that may wait (a terminal, a pipe), what is done shows,
     // and, when that read is of standard input, all that the run printed
@@ -250,9 +251,10 @@ void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) 
     OutputSink sink(output_);
     StreamTranslator engine(dict, mode, letter_case, sink);
     TextReader text(input_, Reads::as_they_come);
-    pump(engine, sink, text, LastLine::break_always);
+    translated = pump(engine, sink, text, LastLine::break_always);
   }
-  if (input_.failed()) {
+  // A failed write to an output file is reported when the file is closed.
+  if (!translated.read.ok()) {
     failed_ = true;
     if (from_stdin) say_error(standard_input_error_text());
   }

@@ -57,12 +57,8 @@ class StreamInput final : public TextSource {
   std::optional<FileInfo> identity();
 
   /// The bytes read ahead first, then one read of the file, so that a
-  /// terminal or pipe never waits for more than it has; 0 at its end or
-  /// after a failed read (then `failed`).
-  std::size_t read(std::span<char> room) override;
-  /// True when a read failed since `clear_failure`.
-  bool failed() const { return failed_; }
-  void clear_failure() { failed_ = false; }
+  /// terminal or pipe never waits for more than it has.
+  Status read(std::span<char> room, std::size_t& got) override;
 
  private:
   ReadFile& stdin_;
@@ -71,7 +67,6 @@ class StreamInput final : public TextSource {
   std::string name_ = "-";
   bool missing_ = false;
   bool stdin_ended_ = false;
-  bool failed_ = false;
 };
 
 /// The output end of stream translation: a named file, or standard output's
@@ -98,16 +93,17 @@ class StreamOutput final : public TextOutput {
 
   /// Writes `text` on the output; after a failed write to the file, nothing.
   void emit(std::string_view text);
-  /// As `emit`; false once the output takes nothing more.
-  bool write(std::string_view bytes) override;
+  /// As `emit`; fails once the output takes nothing more.
+  Status write(std::string_view bytes) override;
   /// Flushes standard output when it is the output, or always after
-  /// `set_flush_stdout(true)` (before a read of standard input); false once
+  /// `set_flush_stdout(true)` (before a read of standard input); fails once
   /// the output takes nothing more.
-  bool flush() override;
+  Status flush() override;
   /// Whether `flush` flushes standard output whatever the output is.
   void set_flush_stdout(bool always) { flush_stdout_ = always; }
-  /// False once the current output has failed a write.
-  bool takes_more() const { return file_ ? !failed_ : static_cast<bool>(stdout_); }
+  /// Done while the current output takes more; else how it failed (for
+  /// standard output's text stream, which keeps no error number, EIO).
+  Status takes_more() const;
   /// Marks the translation to the output as cut short: it lost text.
   void cut_short();
 
@@ -125,7 +121,7 @@ class StreamOutput final : public TextOutput {
   WriteFile& stdout_file_;
   std::unique_ptr<WriteFile> file_;  // the output file, when not standard output
   std::string name_;
-  bool failed_ = false;  // a write to the output file failed
+  Status failure_;       // the failed write to the output file
   bool cut_ = false;     // the translation to the output file was cut short
   bool flush_stdout_ = false;
 };

@@ -38,52 +38,38 @@ std::string reason(int code) {
   return std::strerror(code);
 }
 
-/// An input file as the engine reads it; a failed read ends the text and is
-/// kept.
+/// An input file as the engine reads it.
 class InputText final : public TextSource {
  public:
   explicit InputText(ReadFile& file) : file_(file) {}
-  std::size_t read(std::span<char> room) override {
-    std::size_t got = 0;
-    if (const Status s = file_.read(room, got); !s.ok()) {
-      failure_ = s;
-      return 0;
-    }
-    return got;
+  Status read(std::span<char> room, std::size_t& got) override {
+    return file_.read(room, got);
   }
-  const Status& failure() const { return failure_; }
 
  private:
   ReadFile& file_;
-  Status failure_;
 };
 
-/// Standard output as the engine writes it; after a failed write it takes
-/// nothing more.
+/// Standard output as the engine writes it.
 class Output final : public TextOutput {
  public:
   explicit Output(WriteFile& file) : file_(file) {}
-  bool write(std::string_view bytes) override {
-    if (!failure_.ok()) return false;
-    failure_ = file_.write(bytes);
-    return failure_.ok();
-  }
-  const Status& failure() const { return failure_; }
+  Status write(std::string_view bytes) override { return file_.write(bytes); }
 
  private:
   WriteFile& file_;
-  Status failure_;
 };
 
 /// Translates `in` to `out` a line at a time as the lines arrive: whatever a
 /// read brings is translated as far as its last separator and written at
 /// once.
-void translate_lines(const Dictionary& dict, const TranslationTable& table,
-                     const FilterOptions& options, TextSource& in, TextOutput& out) {
+Translated translate_lines(const Dictionary& dict, const TranslationTable& table,
+                           const FilterOptions& options, TextSource& in,
+                           TextOutput& out) {
   OutputSink sink(out);
   StreamTranslator engine(dict, table, options.mode, options.letter_case, sink);
   TextReader text(in, Reads::as_they_come);
-  pump(engine, sink, text, LastLine::break_if_open);
+  return pump(engine, sink, text, LastLine::break_if_open);
 }
 
 /// True when the input `in` is the regular file that `out` writes and has
@@ -175,12 +161,13 @@ int run_filter(std::span<const std::string> args, Env& env) {
       continue;
     }
     InputText text(file);
+    Translated translated;
     try {
       if (options.line_by_line || (from_stdin && env.input_terminal)) {
-        translate_lines(dict, table, options, text, out);
+        translated = translate_lines(dict, table, options, text, out);
       } else {
-        translate_in_parallel(dict, table, options.mode, options.letter_case, parallel,
-                              text, out);
+        translated = translate_in_parallel(dict, table, options.mode,
+                                           options.letter_case, parallel, text, out);
       }
     } catch (const std::bad_alloc&) {
       // Not even one thread's buffers could be had (the engine tried fewer
@@ -188,14 +175,14 @@ int run_filter(std::span<const std::string> args, Env& env) {
       report(env.std_err, reason(ENOMEM));
       status = kFilterFailed;
     }
-    if (!text.failure().ok()) {
-      report(env.std_err, shown, reason(text.failure().code()));
+    if (!translated.read.ok()) {
+      report(env.std_err, shown, reason(translated.read.code()));
       status = kFilterFailed;
     }
-    if (!out.failure().ok()) {
+    if (!translated.written.ok()) {
       // A reader that went away ends the run by SIGPIPE, without a word;
       // where that signal is ignored, the failed write says so.
-      report(env.std_err, kStandardOutput, reason(out.failure().code()));
+      report(env.std_err, kStandardOutput, reason(translated.written.code()));
       return kFilterFailed;
     }
   }

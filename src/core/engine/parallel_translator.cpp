@@ -26,12 +26,12 @@ namespace kez {
 namespace {
 
 /// Translates the rest of `reader`'s text on this thread with one engine.
-void translate_here(const Dictionary& dict, const TranslationTable& table, Mode mode,
-                    Case letter_case, LastLine last_line, TextReader& reader,
-                    TextOutput& out) {
+Translated translate_here(const Dictionary& dict, const TranslationTable& table,
+                          Mode mode, Case letter_case, LastLine last_line,
+                          TextReader& reader, TextOutput& out) {
   OutputSink sink(out);
   StreamTranslator engine(dict, table, mode, letter_case, sink);
-  pump(engine, sink, reader, last_line);
+  return pump(engine, sink, reader, last_line);
 }
 
 /// Where the chunk `[p, p + n)` is cut: after its last line feed, or, lacking
@@ -119,6 +119,9 @@ class Run {
     return true;
   }
 
+  /// The first failed write of the output, or done; read once `go` is over.
+  const Status& written() const { return written_status_; }
+
  private:
   /// The sink of one engine: into the chunk it translates.
   class Sink final : public ByteSink {
@@ -172,11 +175,17 @@ class Run {
     turn_cv_.notify_all();
   }
 
-  /// Hands `bytes` to the output, unless the run has stopped; an output
-  /// that takes nothing more stops it.
+  /// Hands `bytes` to the output, unless the run has stopped; a failed
+  /// write is kept and stops it.
   void put(std::string_view bytes) {
     if (bytes.empty() || stopped()) return;
-    if (!out_.write(bytes)) stop();
+    if (Status s = out_.write(bytes); !s.ok()) {
+      {
+        std::lock_guard lock(m_);
+        written_status_ = s;
+      }
+      stop();
+    }
   }
 
   bool stopped() {
@@ -362,21 +371,23 @@ class Run {
   bool reading_done_ = false;
   bool stop_ = false;
   std::exception_ptr error_;
+  Status written_status_;  // the failed write that stopped the run
 };
 
 }  // namespace
 
-void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
-                           const ParallelOptions& options, TextSource& source,
-                           TextOutput& out) {
+Translated translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
+                                 const ParallelOptions& options, TextSource& source,
+                                 TextOutput& out) {
   TranslationTable table;
   table.build(dict, mode, letter_case);
-  translate_in_parallel(dict, table, mode, letter_case, options, source, out);
+  return translate_in_parallel(dict, table, mode, letter_case, options, source, out);
 }
 
-void translate_in_parallel(const Dictionary& dict, const TranslationTable& table,
-                           Mode mode, Case letter_case, const ParallelOptions& options,
-                           TextSource& source, TextOutput& out) {
+Translated translate_in_parallel(const Dictionary& dict, const TranslationTable& table,
+                                 Mode mode, Case letter_case,
+                                 const ParallelOptions& options, TextSource& source,
+                                 TextOutput& out) {
   TextReader reader(source);
   // Without the fast table, words are looked up in the dictionary's own
   // index, which is built on first use and so not to be shared by threads.
@@ -402,10 +413,10 @@ void translate_in_parallel(const Dictionary& dict, const TranslationTable& table
     } catch (const std::bad_alloc&) {
       continue;
     }
-    if (run->go(reader)) return;
+    if (run->go(reader)) return {reader.status(), run->written()};
   }
   // Here only what was read ahead is given out: nothing else was read.
-  translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
+  return translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
 }
 
 std::size_t every_core_threads(std::size_t cpus) {

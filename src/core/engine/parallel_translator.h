@@ -63,20 +63,23 @@ std::size_t every_core_threads(std::size_t cpus);
 /// start), it tries again on half as many threads, down to one: the output
 /// is the same.
 ///
-/// Every thread has ended when the call returns. What the source or the
+/// Every thread has ended when the call returns. A failed read ends the
+/// text there; a failed write stops the run, and nothing more is read or
+/// handed on; the result says which (`Translated`). What the source or the
 /// output throws, and std::bad_alloc once the run is under way, is thrown
-/// again after the threads have ended; what was handed on by then stays,
-/// and nothing more is read or handed on. `dict`, `source` and `out` must
-/// outlive the call, and the dictionary must not change during it.
-void translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
-                           const ParallelOptions& options, TextSource& source,
-                           TextOutput& out);
+/// again after the threads have ended; what was handed on by then stays.
+/// `dict`, `source` and `out` must outlive the call, and the dictionary must
+/// not change during it.
+Translated translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
+                                 const ParallelOptions& options, TextSource& source,
+                                 TextOutput& out);
 
 /// As above, with the table of finished translations `table`, built from
 /// `dict` for `mode` and `letter_case`: a run that translates many texts
 /// builds it once. Every thread reads it; it must outlive the call.
-void translate_in_parallel(const Dictionary& dict, const TranslationTable& table,
-                           Mode mode, Case letter_case, const ParallelOptions& options,
-                           TextSource& source, TextOutput& out);
+Translated translate_in_parallel(const Dictionary& dict, const TranslationTable& table,
+                                 Mode mode, Case letter_case,
+                                 const ParallelOptions& options, TextSource& source,
+                                 TextOutput& out);
 
 }  // namespace kez

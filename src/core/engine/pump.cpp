@@ -10,8 +10,9 @@ std::size_t TextReader::fill(std::span<char> room) {
   if (n) std::memcpy(room.data(), ahead_.data(), n);
   ahead_.remove_prefix(n);
   while (n < room.size() && !ended_) {
-    const std::size_t got = source_.read(room.subspan(n));
-    if (got == 0) {
+    std::size_t got = 0;
+    status_ = source_.read(room.subspan(n), got);
+    if (!status_.ok() || got == 0) {
       ended_ = true;
       break;
     }
@@ -22,19 +23,26 @@ std::size_t TextReader::fill(std::span<char> room) {
   return n;
 }
 
-void pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
-          LastLine last_line) {
+Translated pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
+                LastLine last_line) {
   const bool as_they_come = reader.reads() == Reads::as_they_come;
   for (;;) {
     if (as_they_come) {
       engine.flush();
       sink.flush();
     }
-    if (!sink.open()) return engine.cut_short();
+    if (!sink.status().ok()) {
+      engine.cut_short();
+      break;
+    }
     engine.commit(reader.fill(engine.input_space()));
-    if (reader.drained()) return engine.finish(reader.closing_break(last_line));
+    if (reader.drained()) {
+      engine.finish(reader.closing_break(last_line));
+      break;
+    }
     if (!as_they_come) engine.flush();
   }
+  return {reader.status(), sink.status()};
 }
 
 }  // namespace kez

@@ -11,6 +11,7 @@
 
 #include "core/engine/stream_translator.h"
 #include "core/text_mode.h"
+#include "platform/status.h"
 
 namespace kez {
 
@@ -18,11 +19,11 @@ namespace kez {
 class TextSource {
  public:
   virtual ~TextSource() = default;
-  /// Reads the next bytes into `room` (never empty) and returns their number:
-  /// 0 at the end of the input, or after a failure, which the source keeps
-  /// to itself. Called by one thread at a time, never again after a 0 or
-  /// after it threw.
-  virtual std::size_t read(std::span<char> room) = 0;
+  /// Reads the next bytes into `room` (never empty), setting `got` to their
+  /// number: 0 at the end of the input. A failed read ends the text; the
+  /// translation hands its status back (`Translated::read`). Called by one
+  /// thread at a time, never again after a 0, a failure, or a throw.
+  virtual Status read(std::span<char> room, std::size_t& got) = 0;
 };
 
 /// Where a translation writes its text.
@@ -30,14 +31,23 @@ class TextOutput {
  public:
   virtual ~TextOutput() = default;
   /// Takes the next bytes of the translation, in order after everything
-  /// taken before. Returns false once the output takes nothing more: then
-  /// the translation stops and nothing more is handed on. Called by one
-  /// thread at a time, never again after it threw.
-  virtual bool write(std::string_view bytes) = 0;
+  /// taken before. After a failure the translation stops, nothing more is
+  /// handed on, and its status comes back (`Translated::written`). Called by
+  /// one thread at a time, never again after a failure or a throw.
+  virtual Status write(std::string_view bytes) = 0;
   /// Hands on what was written so far, before a read that may wait (see
-  /// `Reads::as_they_come`). Returns false once the output takes nothing
-  /// more. The default does nothing and returns true.
-  virtual bool flush() { return true; }
+  /// `Reads::as_they_come`); a failure is as `write`'s. The default does
+  /// nothing.
+  virtual Status flush() { return {}; }
+};
+
+/// How a translation went at its two ends: the first failed read of its
+/// source, and the first failed write (or flush) of its output; both done
+/// when it went through. Memory running out is thrown instead.
+struct [[nodiscard]] Translated {
+  Status read;
+  Status written;
+  bool ok() const { return read.ok() && written.ok(); }
 };
 
 /// How a `TextReader` reads its source.
@@ -68,8 +78,11 @@ class TextReader {
   /// `rule`.
   bool closing_break(LastLine rule) const { return kez::closing_break(rule, decoder_); }
 
-  /// True once the text has ended (all read ahead may still be to come).
+  /// True once the text has ended (all read ahead may still be to come):
+  /// at its end, at a Ctrl-Z, or at a failed read.
   bool ended() const { return ended_; }
+  /// The failed read that ended the text, or done.
+  const Status& status() const { return status_; }
   /// True once everything of the text has been given out.
   bool drained() const { return ended_ && ahead_.empty(); }
   /// How the source is read.
@@ -84,36 +97,38 @@ class TextReader {
   TextDecoder decoder_;
   std::string_view ahead_;
   bool ended_ = false;
+  Status status_;
 };
 
-/// An engine's sink that hands its text straight to an output, as long as
-/// the output takes it; once it does not, it drops the rest.
+/// An engine's sink that hands its text straight to an output until a write
+/// fails; from then on it drops the rest and keeps the failure, which the
+/// pump looks at once a block.
 class OutputSink final : public ByteSink {
  public:
   /// Writes to `out`, which must outlive the sink.
   explicit OutputSink(TextOutput& out) : out_(out) {}
   void write(std::string_view bytes) override {
-    if (open_) open_ = out_.write(bytes);
+    if (status_.ok()) status_ = out_.write(bytes);
   }
   /// Hands on what the output holds (`TextOutput::flush`).
   void flush() {
-    if (open_) open_ = out_.flush();
+    if (status_.ok()) status_ = out_.flush();
   }
-  /// False once the output takes nothing more.
-  bool open() const { return open_; }
+  /// The first failed write or flush, or done.
+  const Status& status() const { return status_; }
 
  private:
   TextOutput& out_;
-  bool open_ = true;
+  Status status_;
 };
 
 /// Translates the rest of `reader`'s text with `engine`, whose sink is
 /// `sink`, ending it as `last_line` says. Before each piece is read, what
 /// is translated is handed on (`StreamTranslator::flush`) and, for
 /// `Reads::as_they_come`, the output flushed (`OutputSink::flush`); once
-/// the output takes nothing more, nothing more is read and the engine is cut
-/// short (`StreamTranslator::cut_short`).
-void pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
-          LastLine last_line);
+/// a write fails, nothing more is read and the engine is cut short
+/// (`StreamTranslator::cut_short`). Returns how the two ends went.
+Translated pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
+                LastLine last_line);
 
 }  // namespace kez
