@@ -38,7 +38,7 @@ KEZ_FUZZ_TARGET(langfile) {
   Dictionary first;
   FileSystem& disk = posix_file_system();
   const FileReport loaded = load_language_file(disk, first, "in.lng");
-  check(loaded.ok && loaded.count == first.size(), "the load reports its count");
+  check(loaded.ok() && loaded.count == first.size(), "the load reports its count");
   check_table(first, want, "the load gives the pairs of a plain reading");
   // Read a few bytes at a time: texts and quotes cut at every place.
   FileFaults pieces;
@@ -49,10 +49,10 @@ KEZ_FUZZ_TARGET(langfile) {
   check_table(in_pieces, want, "a load in small reads gives the same pairs");
 
   const FileReport written = write_language_file(disk, first, "out.lng");
-  check(written.ok && written.count == first.size(), "the write reports its count");
+  check(written.ok() && written.count == first.size(), "the write reports its count");
   Dictionary second;
   const FileReport reloaded = load_language_file(disk, second, "out.lng");
-  check(reloaded.ok && reloaded.count == written.count, "the written file loads whole");
+  check(reloaded.ok() && reloaded.count == written.count, "the written file loads whole");
   check_table(second, want, "write then load gives the same pairs in the same order");
 
   // A table whose file is longer than the limit on written bytes.
@@ -62,7 +62,7 @@ KEZ_FUZZ_TARGET(langfile) {
   faults.fail_after_bytes = size / 2;
   FaultFileSystem failing(disk, faults);
   const FileReport cut = write_language_file(failing, other, "out.lng");
-  check(!cut.ok && cut.count == 0, "a write that fails part way reports it");
+  check(!cut.ok() && cut.count == 0, "a write that fails part way reports it");
   Dictionary third;
   load_language_file(disk, third, "out.lng");
   check_table(third, want, "a failed write leaves the file as it was");

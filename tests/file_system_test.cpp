@@ -165,9 +165,9 @@ TEST(MemoryFileSystemTest, LanguageFilesWithoutTheDisk) {
   dict.append("moon", "lun");
   EXPECT_EQ(write_language_file(fs, dict, "kez.lng").count, 2);
   EXPECT_EQ(fs.get("/kez.lng"), "\"sun\", \"tor\"\n\"moon\", \"lun\"\n");
-  EXPECT_FALSE(write_language_file(fs, dict, "no/dir.lng").ok);
+  EXPECT_FALSE(write_language_file(fs, dict, "no/dir.lng").ok());
   fs.make_directory("sub");
-  EXPECT_TRUE(write_language_file(fs, dict, "sub/../sub/./a.lng").ok);
+  EXPECT_TRUE(write_language_file(fs, dict, "sub/../sub/./a.lng").ok());
   EXPECT_EQ(fs.files(), (std::vector<std::string>{"/kez.lng", "/sub/a.lng"}));
 
   // Every failed step leaves the old file and no temporary one.
@@ -177,7 +177,7 @@ TEST(MemoryFileSystemTest, LanguageFilesWithoutTheDisk) {
     FaultFileSystem failing(fs, faults);
     Dictionary other;
     other.append("star", "ess");
-    EXPECT_FALSE(write_language_file(failing, other, "kez.lng").ok);
+    EXPECT_FALSE(write_language_file(failing, other, "kez.lng").ok());
     EXPECT_EQ(load_language_file(fs, other, "kez.lng").count, 2);
     EXPECT_EQ(fs.files(), (std::vector<std::string>{"/kez.lng", "/sub/a.lng"}));
   }

@@ -102,7 +102,7 @@ TEST_F(LangFileFaultTest, EveryFailedStepKeepsTheOldFileAndLeavesNoTemporary) {
   for (const Fault& fault : every_step()) {
     for (const char* target : {"keep.lng", "new.lng", "link.lng", "sub/new.lng"}) {
       FileReport w = write_failing(dict, target, fault.faults);
-      EXPECT_FALSE(w.ok) << fault.name << " " << target;
+      EXPECT_FALSE(w.ok()) << fault.name << " " << target;
       EXPECT_EQ(w.count, 0) << fault.name << " " << target;
       EXPECT_EQ(state(), before) << fault.name << " " << target;
     }
@@ -114,7 +114,7 @@ TEST_F(LangFileFaultTest, WithoutAFaultEveryTargetGetsTheTable) {
   exact.fail_after_bytes = kNew.size();  // the limit is the whole file: no failure
   for (const char* target : {"keep.lng", "new.lng", "link.lng"}) {
     FileReport w = write_failing(dict, target, exact);
-    EXPECT_TRUE(w.ok) << target;
+    EXPECT_TRUE(w.ok()) << target;
     EXPECT_EQ(w.count, 3) << target;
     EXPECT_EQ(dir.read(target), kNew) << target;
   }
@@ -133,7 +133,7 @@ TEST_F(LangFileFaultTest, DeviceWrittenInPlaceReportsItsFailures) {
     if (fault.faults.fail_mode || fault.faults.fail_sync || fault.faults.fail_rename)
       continue;  // steps of a replacement only
     FileReport w = write_failing(dict, null, fault.faults);
-    EXPECT_FALSE(w.ok) << fault.name;
+    EXPECT_FALSE(w.ok()) << fault.name;
     EXPECT_EQ(w.count, 0) << fault.name;
   }
   EXPECT_EQ(write_plainly(dict, null).count, 3);
@@ -212,7 +212,7 @@ TEST_F(LangFileFaultTest, FileWithOtherLinksIsWrittenInPlace) {
   for (const Fault& fault : every_step()) {
     if (fault.faults.fail_mode || fault.faults.fail_rename) continue;  // replacing only
     FileReport w = write_failing(dict, "keep.lng", fault.faults);
-    EXPECT_FALSE(w.ok) << fault.name;
+    EXPECT_FALSE(w.ok()) << fault.name;
     EXPECT_EQ(w.count, 0) << fault.name;
   }
   EXPECT_EQ(status_of("keep.lng").st_ino, inode);
@@ -236,9 +236,9 @@ TEST_F(LangFileFaultTest, FailedWriteInPlacePutsTheOldFileBack) {
     for (const Fault& fault : steps) {
       if (fault.faults.fail_mode || fault.faults.fail_rename) continue;  // replacing only
       FileReport w = write_failing(dict, "keep.lng", fault.faults);
-      EXPECT_FALSE(w.ok) << fault.name;
+      EXPECT_FALSE(w.ok()) << fault.name;
       EXPECT_EQ(w.count, 0) << fault.name;
-      EXPECT_NE(w.error, 0) << fault.name;
+      EXPECT_NE(w.status.code(), 0) << fault.name;
       EXPECT_EQ(dir.read("keep.lng"), old) << fault.name << " " << old.size();
       EXPECT_EQ(status_of("keep.lng").st_ino, inode) << fault.name;
       EXPECT_EQ(mode_of("keep.lng"), 0640u) << fault.name;
@@ -286,9 +286,9 @@ TEST_F(LangFileFaultTest, UnwritableDirectoryOrFile) {
     FileReport own = write_plainly(dict, "locked/own.lng");
     FileReport theirs = write_plainly(dict, "open/theirs.lng");
     FileReport fresh = write_plainly(dict, "locked/new.lng");
-    return (own.ok && own.count == 3 ? 0 : 1) |
-           (!theirs.ok && theirs.count == 0 ? 0 : 2) |
-           (!fresh.ok && fresh.count == 0 ? 0 : 4);
+    return (own.ok() && own.count == 3 ? 0 : 1) |
+           (!theirs.ok() && theirs.count == 0 ? 0 : 2) |
+           (!fresh.ok() && fresh.count == 0 ? 0 : 4);
   });
   if (status == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
   EXPECT_EQ(status, 0);
@@ -400,14 +400,14 @@ TEST_F(LangFileFaultTest, IgnoredSignalsStayIgnoredAndHandlersComeBack) {
 TEST_F(LangFileFaultTest, NameWithANulByteNamesNoFile) {
   const std::string name("keep.lng\0.bak", 13);
   FileReport w = write_plainly(dict, name);
-  EXPECT_FALSE(w.ok);
+  EXPECT_FALSE(w.ok());
   EXPECT_EQ(w.count, 0);
   EXPECT_EQ(dir.read("keep.lng"), kOld);
 
   Dictionary loaded;
   loaded.append("old", "pair");
   FileReport r = load_language_file(posix_file_system(), loaded, name);
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(loaded.size(), 0);
 }

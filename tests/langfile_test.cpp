@@ -77,7 +77,7 @@ TEST_F(LangFileTest, ReadsPairsInOrderSkippingLinesWithoutFourQuotes) {
             "\"big sun\", \"\"\n"
             "\"sun\", \"zor\"");  // a last line without a line feed counts
   FileReport r = load_language_file(posix_file_system(), dict, "a.lng");
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.count, 4);
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(
@@ -122,7 +122,7 @@ TEST_F(LangFileTest, ReadsOfAnySizeGiveThePairsOfThePlainReading) {
       faults.read_piece = piece;
       FaultFileSystem fs(posix_file_system(), faults);
       const FileReport r = load_language_file(fs, dict, "a.lng");
-      EXPECT_TRUE(r.ok);
+      EXPECT_TRUE(r.ok());
       EXPECT_EQ(r.count, static_cast<int>(want.size()));
       ASSERT_EQ(pairs_of(dict), want) << "text " << t << " in reads of " << piece;
     }
@@ -167,10 +167,10 @@ TEST_F(LangFileTest, FailedReadEmptiesTheTable) {
       SCOPED_TRACE(std::string(c.file) + " failing after " +
                    std::to_string(c.fail_after) + " bytes, reads of " +
                    std::to_string(piece));
-      EXPECT_EQ(r.ok, c.ok);
+      EXPECT_EQ(r.ok(), c.ok);
       EXPECT_EQ(r.count, c.count);
       EXPECT_EQ(dict.size(), c.count);
-      EXPECT_EQ(r.error, c.ok ? 0 : EIO);
+      EXPECT_EQ(r.status.code(), c.ok ? 0 : EIO);
       EXPECT_EQ(r.truncated, c.count == Dictionary::kMaxPairs);
     }
   }
@@ -180,7 +180,7 @@ TEST_F(LangFileTest, EmptyFileLoadsNothing) {
   dir.write("empty.lng", "");
   dict.append("old", "pair");
   FileReport r = load_language_file(posix_file_system(), dict, "empty.lng");
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(dict.size(), 0);
 }
@@ -198,9 +198,9 @@ TEST_F(LangFileTest, UnreadableFilesEmptyTheTable) {
     dict.clear();
     dict.append("old", "pair");
     FileReport r = load_language_file(posix_file_system(), dict, name);
-    EXPECT_FALSE(r.ok) << name.substr(0, 20);
+    EXPECT_FALSE(r.ok()) << name.substr(0, 20);
     EXPECT_EQ(r.count, 0);
-    EXPECT_EQ(r.error, error) << name.substr(0, 20);
+    EXPECT_EQ(r.status.code(), error) << name.substr(0, 20);
     EXPECT_EQ(dict.size(), 0);
   }
 }
@@ -224,7 +224,7 @@ TEST_F(LangFileTest, LoadStopsAtTheCapAndTellsWhetherAPairWasLeft) {
   for (const Case& c : cases) {
     dir.write("big.lng", full + c.rest);
     FileReport r = load_language_file(posix_file_system(), dict, "big.lng");
-    EXPECT_TRUE(r.ok) << c.name;
+    EXPECT_TRUE(r.ok()) << c.name;
     EXPECT_EQ(r.count, Dictionary::kMaxPairs) << c.name;
     EXPECT_EQ(r.truncated, c.truncated) << c.name;
     EXPECT_EQ(dict.pairs().back().english, "e7999") << c.name;
@@ -241,7 +241,7 @@ TEST_F(LangFileTest, UnboundedTableLoadsEveryPair) {
   dir.write("big.lng", lines);
   Dictionary unbounded(Dictionary::kUnbounded);
   const FileReport r = load_language_file(posix_file_system(), unbounded, "big.lng");
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.ok());
   EXPECT_FALSE(r.truncated);
   EXPECT_EQ(r.count, Dictionary::kMaxPairs + 500);
   EXPECT_EQ(unbounded.pairs().back().english, "e8499");
@@ -264,7 +264,7 @@ TEST_F(LangFileTest, WriteThenReadGivesTheSamePairs) {
   dict.append(std::string("n\0l", 3), "\x80\xff");
   dict.append("sun", "vel");
   FileReport w = write_language_file(posix_file_system(), dict, "out.lng");
-  EXPECT_TRUE(w.ok);
+  EXPECT_TRUE(w.ok());
   EXPECT_EQ(w.count, 6);
   Dictionary back;
   EXPECT_EQ(load_language_file(posix_file_system(), back, "out.lng").count, 6);
@@ -273,7 +273,7 @@ TEST_F(LangFileTest, WriteThenReadGivesTheSamePairs) {
 
 TEST_F(LangFileTest, EmptyTableWritesEmptyFile) {
   FileReport w = write_language_file(posix_file_system(), dict, "none.lng");
-  EXPECT_TRUE(w.ok);
+  EXPECT_TRUE(w.ok());
   EXPECT_EQ(w.count, 0);
   EXPECT_TRUE(dir.exists("none.lng"));
   EXPECT_EQ(dir.read("none.lng"), "");
@@ -308,7 +308,7 @@ TEST_F(LangFileTest, FailedWritesReportZero) {
        {"", "adir", "no/such/dir.lng", "../../../../../../../../../../../dev/full",
         "/dev/full", "/no/such/dir.lng"}) {
     FileReport w = write_language_file(posix_file_system(), dict, name);
-    EXPECT_FALSE(w.ok) << name;
+    EXPECT_FALSE(w.ok()) << name;
     EXPECT_EQ(w.count, 0) << name;
   }
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"adir"}));
@@ -332,13 +332,13 @@ TEST_F(LangFileTest, AbsoluteNameReadsAndWritesTheFileItNames) {
   const std::string name = std::filesystem::current_path().string() + "/abs.lng";
   dict.append("a", "b");
   FileReport w = write_language_file(posix_file_system(), dict, name);
-  EXPECT_TRUE(w.ok);
+  EXPECT_TRUE(w.ok());
   EXPECT_EQ(w.count, 1);
   EXPECT_EQ(dir.read("abs.lng"), "\"a\", \"b\"\n");
   EXPECT_EQ(dir.list(), std::vector<std::string>{"abs.lng"});
   Dictionary back;
   FileReport r = load_language_file(posix_file_system(), back, name);
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(back.pairs()[0].galactic, "b");
 }

@@ -28,7 +28,7 @@ TEST(SampleDictionaryTest, LoadsEveryLineWithNoWordTwice) {
       std::filesystem::path(KEZ_SAMPLE_DICTIONARY).parent_path());
   FileReport r = load_language_file(posix_file_system(), dict, "kez.lng");
   std::filesystem::current_path(previous);
-  ASSERT_TRUE(r.ok);
+  ASSERT_TRUE(r.ok());
   EXPECT_GE(r.count, 500);
   EXPECT_EQ(r.count, lines) << "a line was skipped";
 

@@ -27,7 +27,7 @@ namespace {
 /// "-f langfile": replaces the dictionary with the pairs of the file.
 void load(OptionContext& s, const std::string& name) {
   const FileReport loaded = load_language_file(s.run.files, s.dict, name);
-  if (!loaded.ok) s.status = 1;
+  if (!loaded.ok()) s.status = 1;
   s.out << "\n--read " << loaded.count << " words from " << name << " ----------\n";
   if (loaded.truncated) {
     s.out << dictionary_full_text(name);

@@ -49,11 +49,11 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
     std::size_t got = 0;
     if (const Status read = file.read({buffer.data(), buffer.size()}, got); !read.ok()) {
       dict.clear();
-      return {.error = read.code()};
+      return {.status = Status::error(read.code())};
     }
     if (got == 0 || !scanner.feed(text.take({buffer.data(), got}), found)) break;
   }
-  return {dict.size(), true, truncated};
+  return {.count = dict.size(), .truncated = truncated};
 }
 
 }  // namespace
@@ -88,33 +88,33 @@ std::string language_path(std::string_view name) {
 FileReport load_language_file(FileSystem& fs, Dictionary& dict, std::string_view name) {
   try {
     dict.clear();
-    if (!nameable(name)) return {.error = EINVAL};
+    if (!nameable(name)) return {.status = Status::error(EINVAL)};
     std::unique_ptr<ReadFile> file;
     if (const Status opened = fs.open_read(language_path(name), file); !opened.ok())
-      return {.error = opened.code()};
+      return {.status = Status::error(opened.code())};
     return read_pairs(dict, *file);
   } catch (const std::bad_alloc&) {
     // A line, or the pairs, too big for the memory there is.
     dict.clear();
-    return {.out_of_memory = true, .error = ENOMEM};
+    return {.status = Status::error(ENOMEM)};
   }
 }
 
 FileReport write_language_file(FileSystem& fs, const Dictionary& dict,
                                std::string_view name) {
-  if (!nameable(name)) return {.error = EINVAL};
-  if (name.empty()) return {.error = ENOENT};
+  if (!nameable(name)) return {.status = Status::error(EINVAL)};
+  if (name.empty()) return {.status = Status::error(ENOENT)};
   try {
     const Status written = replace_file(fs, language_path(name), [&](FileSink& sink) {
       for (const Pair& pair : dict.pairs()) {
         for_each_piece(pair, [&](std::string_view piece) { sink.put(piece); });
       }
     });
-    if (!written.ok()) return {.error = written.code()};
+    if (!written.ok()) return {.status = Status::error(written.code())};
   } catch (const std::bad_alloc&) {
-    return {.out_of_memory = true, .error = ENOMEM};
+    return {.status = Status::error(ENOMEM)};
   }
-  return {dict.size(), true};
+  return {.count = dict.size()};
 }
 
 }  // namespace kez

@@ -1,6 +1,7 @@
 // Language files: one pair per line, `"eng", "gal"`.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/dictionary.h"
 #include "platform/file_system.h"
+#include "platform/status.h"
 
 namespace kez {
 
@@ -20,17 +22,18 @@ inline constexpr std::string_view kScratchFile = "temp.lng";
 /// could be opened, read (or written) and closed.
 struct FileReport {
   int count = 0;
-  bool ok = false;
+  /// Why the file could not be opened, read or written (ENOMEM when memory
+  /// ran out, EINVAL for a name holding a NUL byte); done when it could.
+  Status status = {};
   /// True when the table filled up (`Dictionary::capacity` pairs) and the
   /// file held a further pair that was not read.
   bool truncated = false;
+
+  /// True when the file was read or written whole, or up to a full table.
+  bool ok() const { return status.ok(); }
   /// True when memory ran out (then count 0, not ok): unlike a missing file,
   /// always a failure.
-  bool out_of_memory = false;
-  /// Why the file could not be opened, read or written: the system's error
-  /// number (ENOMEM when memory ran out, EINVAL for a name holding a NUL
-  /// byte); 0 when it could.
-  int error = 0;
+  bool out_of_memory() const { return status.code() == ENOMEM; }
 };
 
 /// The pair a language-file line holds: the text between its first and second

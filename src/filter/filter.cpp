@@ -117,8 +117,8 @@ int run_filter(std::span<const std::string> args, Env& env) {
   Dictionary dict(Dictionary::kUnbounded);
   std::string dict_name;
   const FileReport loaded = load_filter_dictionary(options, env, dict, dict_name);
-  if (!loaded.ok) {
-    report(env.std_err, dict_name, reason(loaded.error ? loaded.error : EIO));
+  if (!loaded.ok()) {
+    report(env.std_err, dict_name, reason(loaded.status.code()));
     return kFilterUnusable;
   }
 

@@ -111,12 +111,13 @@ std::string add_pair(InteractiveSession& s, Dictionary& dict, std::string_view l
   // Another running session in the scratch file's directory keeps that
   // file, and without the claim it is not written at all.
   const Status claimed = s.scratch_lock.acquire(directory_of(s.scratch_file));
-  int error = claimed.code();
-  if (claimed.ok()) error = write_language_file(s.files, dict, s.scratch_file).error;
-  const bool saved = error == 0;
+  const Status saved_status =
+      claimed.ok() ? write_language_file(s.files, dict, s.scratch_file).status : claimed;
+  const bool saved = saved_status.ok();
   if (!saved) s.failed = true;
   // Another session's claim is no failure of the system, and has no reason.
-  if (!saved && error != EWOULDBLOCK) note_reason(s, s.scratch_file, error);
+  if (!saved && saved_status.code() != EWOULDBLOCK)
+    note_reason(s, s.scratch_file, saved_status.code());
   std::string text = "\nadded ";
   text.append(words[0]).append("/").append(words[1]);
   text.append(" - dictionary now has ").append(std::to_string(dict.size()));
@@ -170,10 +171,10 @@ std::string load(InteractiveSession& s, Dictionary& dict, std::string_view line)
   } catch (const std::bad_alloc&) {
     // No memory for the name: the load fails as one that ran out of memory.
     dict.clear();
-    loaded = {.out_of_memory = true};
+    loaded = {.status = Status::error(ENOMEM)};
   }
   std::string text = file_report("READING", name, loaded.count, "read");
-  if (loaded.out_of_memory) s.failed = true;
+  if (loaded.out_of_memory()) s.failed = true;
   if (loaded.truncated) {
     text += indented(dictionary_full_text(name));
     s.failed = true;
@@ -185,9 +186,9 @@ std::string load(InteractiveSession& s, Dictionary& dict, std::string_view line)
 std::string write(InteractiveSession& s, Dictionary& dict, std::string_view line) {
   std::string_view name = line.substr(1);
   const FileReport written = write_language_file(s.files, dict, name);
-  if (!written.ok) {
+  if (!written.ok()) {
     s.failed = true;
-    note_reason(s, name, written.error);
+    note_reason(s, name, written.status.code());
   }
   return file_report("Writing", name, written.count, "written");
 }

@@ -90,7 +90,7 @@ std::string default_load_text(const DefaultLoad& loaded) {
 }
 
 bool default_load_failed(const FileReport& loaded) {
-  return loaded.out_of_memory || loaded.truncated;
+  return loaded.out_of_memory() || loaded.truncated;
 }
 
 std::string report_text(Severity severity, std::string_view what) {
