@@ -82,7 +82,7 @@ TEST(LineReaderTest, ReadErrorEndsTextAndIsRemembered) {
   EXPECT_TRUE(reader.getline(line));
   EXPECT_EQ(line, "tw");
   EXPECT_FALSE(reader.getline(line));
-  EXPECT_TRUE(reader.error());
+  EXPECT_EQ(reader.status().code(), EIO);
 }
 
 }  // namespace

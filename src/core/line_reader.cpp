@@ -8,9 +8,9 @@ namespace kez {
 bool LineReader::fill() {
   if (end_) return false;
   pos_ = len_ = 0;
-  if (!in_.read({buf_.data(), buf_.size()}, len_).ok()) {
+  status_ = in_.read({buf_.data(), buf_.size()}, len_);
+  if (!status_.ok()) {
     len_ = 0;
-    error_ = true;
     end_ = true;
     return false;
   }

@@ -9,13 +9,14 @@
 #include "core/raw_buffer.h"
 #include "core/text_mode.h"
 #include "platform/file_system.h"
+#include "platform/status.h"
 
 namespace kez {
 
 /// Reads lines of any length from a file in text mode, as `TextDecoder` and
 /// `line_content` read them: a carriage return directly before a line feed
 /// is dropped (a lone one stays), and a Ctrl-Z byte ends the text. A failed
-/// read ends the text as end of file does and is remembered (`error`). End
+/// read ends the text as end of file does and is kept (`status`). End
 /// of text is sticky: the file is never read again.
 ///
 /// The file must outlive the reader. The reader asks for one read at a time
@@ -40,8 +41,8 @@ class LineReader {
   /// reader's buffer (or a copy kept by the reader) until the next call.
   bool next(std::string_view& line, bool* newline = nullptr);
 
-  /// True when a read error ended the text.
-  bool error() const { return error_; }
+  /// The failed read that ended the text, or done.
+  const Status& status() const { return status_; }
 
  private:
   bool fill();
@@ -53,7 +54,7 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool end_ = false;
-  bool error_ = false;
+  Status status_;
 };
 
 }  // namespace kez

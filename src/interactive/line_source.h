@@ -48,7 +48,7 @@ class PlainLineSource final : public LineSource {
   bool read(std::ostream& out, std::string_view prompt, std::string& line,
             bool& newline) override;
   /// True when a read error ended the input.
-  bool error() const override { return reader_.error(); }
+  bool error() const override { return !reader_.status().ok(); }
   /// True when the last read threw away a line too long to hold.
   bool dropped() const override { return dropped_; }
 
