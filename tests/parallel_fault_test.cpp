@@ -150,10 +150,10 @@ TEST(ParallelFaultTest, ASourceThatThrowsEndsTheRunWithItsException) {
                      " threads, chunks of " + std::to_string(chunk));
         MemorySource source(text, 333, fail_at, /*throws=*/true);
         MemoryOutput out;
-        EXPECT_THROW(
-            (void)translate_in_parallel(dict, Mode::english, Case::respect,
-                                  {.threads = threads, .chunk_size = chunk}, source, out),
-            InjectedFailure);
+        EXPECT_THROW((void)translate_in_parallel(
+                         dict, Mode::english, Case::respect,
+                         {.threads = threads, .chunk_size = chunk}, source, out),
+                     InjectedFailure);
         EXPECT_TRUE(source.failed);
         EXPECT_EQ(out.text, want.substr(0, out.text.size()));
         EXPECT_EQ(threads_once_settled(threads_before), threads_before);
@@ -175,10 +175,10 @@ TEST(ParallelFaultTest, AnOutputThatThrowsEndsTheRunWithItsException) {
                      " threads, chunks of " + std::to_string(chunk));
         MemorySource source(text);
         MemoryOutput out(room, /*throws=*/true);
-        EXPECT_THROW(
-            (void)translate_in_parallel(dict, Mode::english, Case::respect,
-                                  {.threads = threads, .chunk_size = chunk}, source, out),
-            InjectedFailure);
+        EXPECT_THROW((void)translate_in_parallel(
+                         dict, Mode::english, Case::respect,
+                         {.threads = threads, .chunk_size = chunk}, source, out),
+                     InjectedFailure);
         EXPECT_LE(out.text.size(), room);
         EXPECT_EQ(out.text, want.substr(0, out.text.size()));
         EXPECT_EQ(threads_once_settled(threads_before), threads_before);
@@ -204,9 +204,10 @@ TEST(ParallelFaultTest, MemoryThatRunsOutInAWorkerEndsTheRunWithBadAlloc) {
       MemorySource source(text);
       MemoryOutput out;
       out.text.reserve(want.size());  // so that writing it allocates nothing
-      EXPECT_THROW((void)translate_in_parallel(dict, Mode::english, Case::respect,
-                                         starter.options(threads, chunk), source, out),
-                   std::bad_alloc);
+      EXPECT_THROW(
+          (void)translate_in_parallel(dict, Mode::english, Case::respect,
+                                      starter.options(threads, chunk), source, out),
+          std::bad_alloc);
       EXPECT_EQ(starter.started, threads + 1);
       EXPECT_LT(out.text.size(), want.size());
       EXPECT_EQ(out.text, want.substr(0, out.text.size()));

@@ -241,7 +241,8 @@ void StreamEnds::translate(const Dictionary& dict, Mode mode, Case letter_case) 
   if (from_stdin && input_.stdin_ended()) return;
   Translated translated;
   if (on_threads()) {
-    translated = translate_in_parallel(dict, mode, letter_case, parallel_, input_, output_);
+    translated =
+        translate_in_parallel(dict, mode, letter_case, parallel_, input_, output_);
   } else {
     // Before a read that may wait (a terminal, a pipe), what is done shows,
     // and, when that read is of standard input, all that the run printed

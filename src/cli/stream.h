@@ -121,8 +121,8 @@ class StreamOutput final : public TextOutput {
   WriteFile& stdout_file_;
   std::unique_ptr<WriteFile> file_;  // the output file, when not standard output
   std::string name_;
-  Status failure_;       // the failed write to the output file
-  bool cut_ = false;     // the translation to the output file was cut short
+  Status failure_;    // the failed write to the output file
+  bool cut_ = false;  // the translation to the output file was cut short
   bool flush_stdout_ = false;
 };
 

@@ -4,23 +4,13 @@
 #include <cerrno>
 #include <new>
 
-#include "core/text_mode.h"
 #include "core/pair_scanner.h"
 #include "core/raw_buffer.h"
+#include "core/text_mode.h"
 #include "platform/file_write.h"
 
 namespace kez {
 namespace {
-
-/// Passes the pieces of the line that stores `pair`, in order, to `put`.
-template <class Put>
-void for_each_piece(const Pair& pair, Put put) {
-  put("\"");
-  put(pair.english);
-  put("\", \"");
-  put(pair.galactic);
-  put("\"\n");
-}
 
 /// False for a name that no file can have: one holding a NUL byte, which the
 /// system would take for its end and so open some other file.
@@ -68,13 +58,9 @@ std::optional<Pair> parse_pair(std::string_view line) {
   return pair;
 }
 
-void append_pair(std::string& out, const Pair& pair) {
-  for_each_piece(pair, [&](std::string_view piece) { out.append(piece); });
-}
-
 std::string format_pair(const Pair& pair) {
   std::string line;
-  append_pair(line, pair);
+  put_pair_line(pair, [&](std::string_view piece) { line.append(piece); });
   return line;
 }
 
@@ -107,7 +93,7 @@ FileReport write_language_file(FileSystem& fs, const Dictionary& dict,
   try {
     const Status written = replace_file(fs, language_path(name), [&](FileSink& sink) {
       for (const Pair& pair : dict.pairs()) {
-        for_each_piece(pair, [&](std::string_view piece) { sink.put(piece); });
+        put_pair_line(pair, [&](std::string_view piece) { sink.put(piece); });
       }
     });
     if (!written.ok()) return {.status = Status::error(written.code())};

@@ -42,10 +42,21 @@ struct FileReport {
 /// fewer than four quotes. A line feed ends the line: nothing after it counts.
 std::optional<Pair> parse_pair(std::string_view line);
 
+/// Passes the pieces of the line that stores `pair` in a language file, line
+/// feed included, in order, to `put` (called with a std::string_view): the
+/// one way a pair is written, by `format_pair` and by the file writer, which
+/// hands the pieces straight to the file.
+template <class Put>
+void put_pair_line(const Pair& pair, Put&& put) {
+  put(std::string_view("\""));
+  put(pair.english);
+  put(std::string_view("\", \""));
+  put(pair.galactic);
+  put(std::string_view("\"\n"));
+}
+
 /// The line that stores `pair` in a language file, line feed included.
 std::string format_pair(const Pair& pair);
-/// Appends that line to `out`.
-void append_pair(std::string& out, const Pair& pair);
 
 /// The path a language-file name is opened by, for reading and writing: a
 /// name that begins with "/" as it stands, any other name in the current

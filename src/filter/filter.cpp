@@ -166,8 +166,8 @@ int run_filter(std::span<const std::string> args, Env& env) {
       if (options.line_by_line || (from_stdin && env.input_terminal)) {
         translated = translate_lines(dict, table, options, text, out);
       } else {
-        translated = translate_in_parallel(dict, table, options.mode,
-                                           options.letter_case, parallel, text, out);
+        translated = translate_in_parallel(dict, table, options.mode, options.letter_case,
+                                           parallel, text, out);
       }
     } catch (const std::bad_alloc&) {
       // Not even one thread's buffers could be had (the engine tried fewer
