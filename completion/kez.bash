@@ -120,13 +120,13 @@ _kezcat() {
 
   # The word before the cursor, unless an option has taken it as its value
   # or "--" has ended the options.
-  local prev="" options=1
+  local prev="" taking_options=1
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     prev=""
-    [[ $options == 1 ]] || continue
+    [[ $taking_options == 1 ]] || continue
     if [[ $word == -- ]]; then
-      options=0
+      taking_options=0
     elif [[ $word =~ ^-[egacu]*[fj]$ ]]; then
       prev=-${word: -1}
     fi
@@ -137,7 +137,7 @@ _kezcat() {
     fi
   done
 
-  if [[ $options == 0 ]]; then
+  if [[ $taking_options == 0 ]]; then
     _kez_file_names "$cur"
     return 0
   fi

@@ -291,7 +291,8 @@ Status replace_file(FileSystem& fs, const std::string& path, const FileContent& 
     if (links == kMaxLinks) return Status::error(ELOOP);
     std::string target;
     if (Status s = fs.read_link(name, target); !s.ok()) return s;
-    name = target.starts_with('/') ? target : directory_of(name) + target;
+    if (!target.starts_with('/')) target.insert(0, directory_of(name));
+    name = std::move(target);
   }
   return write_special(fs, path, content);
 }
