@@ -53,12 +53,16 @@ enum class LastLine {
   /// With a line break of its own only when the text's last line has no
   /// line feed, so that it has as many lines as the text (a filter's).
   break_if_open,
+  /// With nothing of its own: the translation ends as the text does
+  /// (kezcat's translation that keeps the text).
+  no_break,
 };
 
 /// True when the translation of the text `text` has read, now ended, gets
 /// its own closing line break under `rule`.
 inline bool closing_break(LastLine rule, const TextDecoder& text) {
-  return rule == LastLine::break_always || text.line_open();
+  return rule == LastLine::break_always ||
+         (rule == LastLine::break_if_open && text.line_open());
 }
 
 /// The text of a line that a line feed ended, given without the feed: the

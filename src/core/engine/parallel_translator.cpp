@@ -26,21 +26,11 @@ namespace kez {
 namespace {
 
 /// Translates the rest of `reader`'s text on this thread with one engine.
-Translated translate_here(const Dictionary& dict, const TranslationTable& table,
-                          Mode mode, Case letter_case, LastLine last_line,
+Translated translate_here(const Translator& translation, LastLine last_line,
                           TextReader& reader, TextOutput& out) {
   OutputSink sink(out);
-  StreamTranslator engine(dict, table, mode, letter_case, sink);
-  return pump(engine, sink, reader, last_line);
-}
-
-/// Where the chunk `[p, p + n)` is cut: after its last line feed, or, lacking
-/// one, after its last separator; 0 when it has none.
-std::size_t cut_point(const char* p, std::size_t n) {
-  if (const void* lf = ::memrchr(p, '\n', n))
-    return static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
-  while (n > 0 && !is_separator(p[n - 1])) --n;
-  return n;
+  const std::unique_ptr<Engine> engine = translation.engine(sink);
+  return pump(*engine, sink, reader, last_line);
 }
 
 /// One chunk of the text on its way: its input bytes and its translation.
@@ -60,12 +50,9 @@ class Run {
   /// Makes every buffer of a run on `threads` workers: the chunks, the
   /// carry, and each worker's engine and the reader's own. Throws
   /// std::bad_alloc when they cannot be had.
-  Run(const Dictionary& dict, const TranslationTable& table, Mode mode, Case letter_case,
-      const ParallelOptions& options, std::size_t threads, TextOutput& out)
-      : dict_(dict),
-        table_(table),
-        mode_(mode),
-        case_(letter_case),
+  Run(const Translator& translation, const ParallelOptions& options,
+      std::size_t threads, TextOutput& out)
+      : translation_(translation),
         last_line_(options.last_line),
         out_(out),
         threads_(threads),
@@ -80,8 +67,8 @@ class Run {
     carry_ = std::make_unique_for_overwrite<char[]>(chunk_size_);
     workers_.reserve(threads_);
     for (std::size_t i = 0; i < threads_; ++i)
-      workers_.push_back(std::make_unique<Engine>(*this));
-    serial_ = std::make_unique<Engine>(*this);
+      workers_.push_back(std::make_unique<Worker>(*this));
+    serial_ = std::make_unique<Worker>(*this);
   }
 
   /// Translates what is left of `reader`'s text. Returns false, having read
@@ -96,7 +83,7 @@ class Run {
     try {
       threads.reserve(threads_ + 1);
       threads.push_back(start([this] { guarded([this] { write_all(); }); }));
-      for (const std::unique_ptr<Engine>& w : workers_)
+      for (const std::unique_ptr<Worker>& w : workers_)
         threads.push_back(start([this, &w = *w] { guarded([&] { work(w); }); }));
     } catch (const std::system_error&) {
       end_started();
@@ -135,12 +122,11 @@ class Run {
     std::uint64_t seq_ = 0;
   };
 
-  /// An engine over the shared table, and its sink.
-  struct Engine {
-    explicit Engine(Run& run)
-        : sink(run), engine(run.dict_, run.table_, run.mode_, run.case_, sink) {}
+  /// An engine of the translation, and its sink.
+  struct Worker {
+    explicit Worker(Run& run) : sink(run), engine(run.translation_.engine(sink)) {}
     Sink sink;
-    StreamTranslator engine;
+    std::unique_ptr<Engine> engine;
   };
 
   Chunk& slot(std::uint64_t seq) { return slots_[seq % slots_.size()]; }
@@ -220,7 +206,7 @@ class Run {
 
   /// A worker: translates chunks as they come, until there are no more,
   /// with an engine of its own, `w`.
-  void work(Engine& w) {
+  void work(Worker& w) {
     for (;;) {
       std::uint64_t seq = 0;
       {
@@ -232,11 +218,11 @@ class Run {
       }
       Chunk& c = slot(seq);
       w.sink.start(seq);
-      w.engine.feed({c.in.get(), c.size});
+      w.engine->feed({c.in.get(), c.size});
       if (c.last) {
-        w.engine.finish(c.closing_break);
+        w.engine->finish(c.closing_break);
       } else {
-        w.engine.flush();
+        w.engine->flush();
       }
       {
         std::lock_guard lock(m_);
@@ -290,7 +276,7 @@ class Run {
       const bool last = reader.drained();
       c.last = last;
       c.closing_break = reader.closing_break(last_line_);
-      std::size_t cut = last ? n : cut_point(c.in.get(), n);
+      std::size_t cut = last ? n : translation_.cut_point(c.in.get(), n);
       if (!in_serial && cut == 0) {
         // No separator at all: this word and what follows it up to the
         // next separator go through one engine, here.
@@ -332,11 +318,11 @@ class Run {
   /// long words, on this thread, and gives the chunk to the writer.
   void serial_stretch_end(Chunk& c, std::uint64_t seq, std::size_t cut) {
     serial_->sink.start(seq);
-    serial_->engine.feed({c.in.get(), cut});
+    serial_->engine->feed({c.in.get(), cut});
     if (c.last) {
-      serial_->engine.finish(c.closing_break);
+      serial_->engine->finish(c.closing_break);
     } else {
-      serial_->engine.flush();
+      serial_->engine->flush();
     }
     {
       std::lock_guard lock(m_);
@@ -346,10 +332,7 @@ class Run {
     done_cv_.notify_all();
   }
 
-  const Dictionary& dict_;
-  const TranslationTable& table_;
-  const Mode mode_;
-  const Case case_;
+  const Translator& translation_;
   const LastLine last_line_;
   TextOutput& out_;
   const std::size_t threads_;
@@ -358,8 +341,8 @@ class Run {
   const std::function<std::thread(std::function<void()>)>& start_thread_;
   std::vector<Chunk> slots_;       // the chunks under way, by sequence number
   std::unique_ptr<char[]> carry_;  // bytes after the last cut, for the next chunk
-  std::vector<std::unique_ptr<Engine>> workers_;  // one for each worker
-  std::unique_ptr<Engine> serial_;  // the reader's, for words longer than a chunk
+  std::vector<std::unique_ptr<Worker>> workers_;  // one for each worker
+  std::unique_ptr<Worker> serial_;  // the reader's, for stretches that cannot be cut
 
   std::mutex m_;
   std::condition_variable work_cv_;  // a chunk to translate, or the end
@@ -388,18 +371,30 @@ Translated translate_in_parallel(const Dictionary& dict, const TranslationTable&
                                  Mode mode, Case letter_case,
                                  const ParallelOptions& options, TextSource& source,
                                  TextOutput& out) {
-  TextReader reader(source);
+  const WordListTranslator translation(dict, table, mode, letter_case);
   // Without the fast table, words are looked up in the dictionary's own
   // index, which is built on first use and so not to be shared by threads.
-  if (options.threads <= 1 || !table.usable())
-    return translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
+  if (!table.usable()) {
+    ParallelOptions one = options;
+    one.threads = 1;
+    return translate_in_parallel(translation, one, source, out);
+  }
+  return translate_in_parallel(translation, options, source, out);
+}
+
+Translated translate_in_parallel(const Translator& translation,
+                                 const ParallelOptions& options, TextSource& source,
+                                 TextOutput& out) {
+  TextReader reader(source, Reads::fill, translation.ends_at_ctrl_z());
+  if (options.threads <= 1)
+    return translate_here(translation, options.last_line, reader, out);
   // A text that ends within two chunks is not worth the threads.
   const std::size_t size = 2 * std::max<std::size_t>(options.chunk_size, 1);
   std::unique_ptr<char[]> ahead;
   try {
     ahead = std::make_unique_for_overwrite<char[]>(size);
   } catch (const std::bad_alloc&) {
-    return translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
+    return translate_here(translation, options.last_line, reader, out);
   }
   const std::size_t n = reader.fill({ahead.get(), size});
   reader.read_ahead({ahead.get(), n});
@@ -409,14 +404,29 @@ Translated translate_in_parallel(const Dictionary& dict, const TranslationTable&
        threads /= 2) {
     std::optional<Run> run;
     try {
-      run.emplace(dict, table, mode, letter_case, options, threads, out);
+      run.emplace(translation, options, threads, out);
     } catch (const std::bad_alloc&) {
       continue;
     }
     if (run->go(reader)) return {reader.status(), run->written()};
   }
   // Here only what was read ahead is given out: nothing else was read.
-  return translate_here(dict, table, mode, letter_case, options.last_line, reader, out);
+  return translate_here(translation, options.last_line, reader, out);
+}
+
+WordListTranslator::WordListTranslator(const Dictionary& dict, const TranslationTable& table,
+                                 Mode mode, Case letter_case)
+    : dict_(dict), table_(table), mode_(mode), case_(letter_case) {}
+
+std::unique_ptr<Engine> WordListTranslator::engine(ByteSink& sink) const {
+  return std::make_unique<StreamTranslator>(dict_, table_, mode_, case_, sink);
+}
+
+std::size_t WordListTranslator::cut_point(const char* p, std::size_t n) const {
+  if (const void* lf = ::memrchr(p, '\n', n))
+    return static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
+  while (n > 0 && !is_separator(p[n - 1])) --n;
+  return n;
 }
 
 std::size_t every_core_threads(std::size_t cpus) {

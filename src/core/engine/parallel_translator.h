@@ -13,6 +13,7 @@
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
 #include "core/direction.h"
+#include "core/engine/engine.h"
 #include "core/engine/pump.h"
 #include "core/engine/translation_table.h"
 #include "core/text_mode.h"
@@ -42,21 +43,21 @@ inline constexpr std::size_t kMostDefaultThreads = 32;
 /// writer sets the pace, and every thread holds an engine and chunks).
 std::size_t every_core_threads(std::size_t cpus);
 
-/// Translates the whole text of `source` (up to its first Ctrl-Z) to `out`
-/// under one direction and case setting, exactly as one `StreamTranslator`
+/// Translates the whole text of `source` (up to its first Ctrl-Z when the
+/// translation says so) to `out`, exactly as one engine of `translation`
 /// fed the same bytes and finished at their end would, with or without its
 /// closing line break as `options.last_line` says.
 ///
 /// A text that ends within two chunks, or a run with one thread, is
 /// translated on the calling thread. Otherwise the calling thread reads
-/// chunks of at most `chunk_size` bytes, each cut after its last line feed
-/// (or, lacking one, after its last separator); `threads` threads translate
-/// them; and one more writes their translations in order. At most
+/// chunks of at most `chunk_size` bytes, each cut where the translation's
+/// `cut_point` says; `threads` threads translate them, each with an engine
+/// of its own; and one more writes their translations in order. At most
 /// 2 × threads + 2 chunks are held at a time, and each chunk holds about
 /// `chunk_size` bytes of translation before it waits for its turn to hand
-/// them on, so memory is bounded whatever the input. A chunk without a
-/// separator (a word longer than a chunk) and what follows it up to the
-/// next separator go through one engine on the calling thread, in order.
+/// them on. A chunk that may not be cut (for kez's word list, a word longer
+/// than a chunk) and what follows it up to the next place that may go
+/// through one engine on the calling thread, in order.
 ///
 /// A run has all its buffers and threads before it reads past the first two
 /// chunks. When they cannot be had (std::bad_alloc, or a thread that cannot
@@ -70,6 +71,13 @@ std::size_t every_core_threads(std::size_t cpus);
 /// again after the threads have ended; what was handed on by then stays.
 /// `dict`, `source` and `out` must outlive the call, and the dictionary must
 /// not change during it.
+Translated translate_in_parallel(const Translator& translation,
+                                 const ParallelOptions& options, TextSource& source,
+                                 TextOutput& out);
+
+/// As above, for kez's word list (`StreamTranslator`) under one direction
+/// and case setting. Without a usable fast table (`TranslationTable::usable`)
+/// it runs on the calling thread.
 Translated translate_in_parallel(const Dictionary& dict, Mode mode, Case letter_case,
                                  const ParallelOptions& options, TextSource& source,
                                  TextOutput& out);
@@ -81,5 +89,22 @@ Translated translate_in_parallel(const Dictionary& dict, const TranslationTable&
                                  Mode mode, Case letter_case,
                                  const ParallelOptions& options, TextSource& source,
                                  TextOutput& out);
+
+/// kez's word list as a `Translator`: `StreamTranslator`s over one shared
+/// table, cut after a chunk's last line feed or, lacking one, after its last
+/// separator. The dictionary and the table must outlive it.
+class WordListTranslator final : public Translator {
+ public:
+  WordListTranslator(const Dictionary& dict, const TranslationTable& table, Mode mode,
+                  Case letter_case);
+  std::unique_ptr<Engine> engine(ByteSink& sink) const override;
+  std::size_t cut_point(const char* p, std::size_t n) const override;
+
+ private:
+  const Dictionary& dict_;
+  const TranslationTable& table_;
+  Mode mode_;
+  Case case_;
+};
 
 }  // namespace kez

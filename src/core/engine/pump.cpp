@@ -16,14 +16,14 @@ std::size_t TextReader::fill(std::span<char> room) {
       ended_ = true;
       break;
     }
-    n += decoder_.take({room.data() + n, got}).size();
+    n += ends_at_ctrl_z_ ? decoder_.take({room.data() + n, got}).size() : got;
     if (decoder_.ended()) ended_ = true;
     if (reads_ == Reads::as_they_come) break;
   }
   return n;
 }
 
-Translated pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
+Translated pump(Engine& engine, OutputSink& sink, TextReader& reader,
                 LastLine last_line) {
   const bool as_they_come = reader.reads() == Reads::as_they_come;
   for (;;) {

@@ -1,5 +1,5 @@
 // The one pump of text through the engine: a source read piece by piece as
-// the text-mode rules say, one `StreamTranslator`, and an output that may stop
+// the text-mode rules say, one engine, and an output that may stop
 // taking more. kez's stream translation, kezcat's line-by-line mode and the
 // stretches of a parallel translation that run on one thread all go through
 // it (`pump`, `TextReader`, `OutputSink`).
@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/engine/stream_translator.h"
+#include "core/engine/engine.h"
 #include "core/text_mode.h"
 #include "platform/status.h"
 
@@ -61,12 +61,14 @@ enum class Reads {
 };
 
 /// The text of a source: bytes read ahead first, then the source's, up to
-/// the first Ctrl-Z (`TextDecoder`).
+/// the first Ctrl-Z (`TextDecoder`), or every byte.
 class TextReader {
  public:
-  /// Reads `source`, which must outlive the reader, as `reads` says.
-  explicit TextReader(TextSource& source, Reads reads = Reads::fill)
-      : source_(source), reads_(reads) {}
+  /// Reads `source`, which must outlive the reader, as `reads` says; the
+  /// text ends at its first Ctrl-Z when `ends_at_ctrl_z`.
+  explicit TextReader(TextSource& source, Reads reads = Reads::fill,
+                      bool ends_at_ctrl_z = true)
+      : source_(source), reads_(reads), ends_at_ctrl_z_(ends_at_ctrl_z) {}
 
   /// Fills `room` from its start as far as the text goes (for
   /// `Reads::as_they_come`, as far as one read brings) and returns the
@@ -94,6 +96,7 @@ class TextReader {
  private:
   TextSource& source_;
   Reads reads_;
+  bool ends_at_ctrl_z_;
   TextDecoder decoder_;
   std::string_view ahead_;
   bool ended_ = false;
@@ -124,11 +127,11 @@ class OutputSink final : public ByteSink {
 
 /// Translates the rest of `reader`'s text with `engine`, whose sink is
 /// `sink`, ending it as `last_line` says. Before each piece is read, what
-/// is translated is handed on (`StreamTranslator::flush`) and, for
+/// is translated is handed on (`Engine::flush`) and, for
 /// `Reads::as_they_come`, the output flushed (`OutputSink::flush`); once
 /// a write fails, nothing more is read and the engine is cut short
-/// (`StreamTranslator::cut_short`). Returns how the two ends went.
-Translated pump(StreamTranslator& engine, OutputSink& sink, TextReader& reader,
+/// (`Engine::cut_short`). Returns how the two ends went.
+Translated pump(Engine& engine, OutputSink& sink, TextReader& reader,
                 LastLine last_line);
 
 }  // namespace kez

@@ -91,16 +91,6 @@ std::span<char> StreamTranslator::input_space() {
   return {text() + keep_, in_.size() - kFront - kPadding - keep_};
 }
 
-void StreamTranslator::feed(std::string_view piece) {
-  while (!piece.empty()) {
-    const std::span<char> room = input_space();
-    const std::size_t n = std::min(room.size(), piece.size());
-    std::memcpy(room.data(), piece.data(), n);
-    commit(n);
-    piece.remove_prefix(n);
-  }
-}
-
 void StreamTranslator::commit(std::size_t n) {
   if (n == 0) return;
   const std::size_t len = keep_ + n;

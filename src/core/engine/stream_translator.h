@@ -12,18 +12,10 @@
 #include "core/ascii_case.h"
 #include "core/dictionary.h"
 #include "core/direction.h"
+#include "core/engine/engine.h"
 #include "core/engine/translation_table.h"
 
 namespace kez {
-
-/// Where translated text goes.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  /// Takes `bytes`, in order after everything taken before. May throw
-  /// std::bad_alloc, which ends the translation.
-  virtual void write(std::string_view bytes) = 0;
-};
 
 /// Translates one text under one direction and case setting: each word by
 /// the per-word rule, each line feed copied, a carriage return directly
@@ -42,7 +34,7 @@ class ByteSink {
 /// The dictionary and the sink must outlive the engine, and the dictionary
 /// must not change while it lives. Out of memory, a call throws
 /// std::bad_alloc and the engine may not be used further.
-class StreamTranslator {
+class StreamTranslator final : public Engine {
  public:
   StreamTranslator(const Dictionary& dict, Mode mode, Case letter_case, ByteSink& sink);
   /// As above, with the table of finished translations `table`, built from
@@ -55,23 +47,21 @@ class StreamTranslator {
 
   /// Room for the next piece of text, to be filled from its start and then
   /// taken with `commit`. Valid until the next call.
-  std::span<char> input_space();
+  std::span<char> input_space() override;
   /// Translates as far as it can the first `n` bytes written into the last
   /// `input_space`; a word they leave unfinished waits for the next piece.
   /// 0 bytes change nothing.
-  void commit(std::size_t n);
-  /// Takes a piece of text by copying it in.
-  void feed(std::string_view piece);
+  void commit(std::size_t n) override;
   /// Ends the text: translates what is left, writes the closing line break
   /// (unless `closing_break` is false; see `LastLine`), and hands everything
   /// to the sink. Call once, last.
-  void finish(bool closing_break = true);
+  void finish(bool closing_break = true) override;
   /// Ends the text where it stands, for an output that takes nothing more:
   /// drops what is not yet translated, writes the closing line break, and
   /// hands everything to the sink. Call once, last, instead of `finish`.
-  void cut_short();
+  void cut_short() override;
   /// Hands the translated text held so far to the sink.
-  void flush();
+  void flush() override;
 
  private:
   /// Readies the buffers and the block loop; the table is in place.
