@@ -9,6 +9,8 @@
 #include "core/engine/parallel_translator.h"
 #include "core/engine/pump.h"
 #include "core/engine/stream_translator.h"
+#include "core/text/compiled_dictionary.h"
+#include "core/text/text_translator.h"
 
 namespace kez {
 namespace {
@@ -61,15 +63,43 @@ class Output final : public TextOutput {
 };
 
 /// Translates `in` to `out` a line at a time as the lines arrive: whatever a
-/// read brings is translated as far as its last separator and written at
-/// once.
-Translated translate_lines(const Dictionary& dict, const TranslationTable& table,
-                           const FilterOptions& options, TextSource& in,
-                           TextOutput& out) {
+/// read brings is translated as far as it can be and written at once.
+Translated translate_lines(const Translator& translator, LastLine last_line,
+                           TextSource& in, TextOutput& out) {
   OutputSink sink(out);
-  StreamTranslator engine(dict, table, options.mode, options.letter_case, sink);
-  TextReader text(in, Reads::as_they_come);
-  return pump(engine, sink, text, LastLine::break_if_open);
+  const std::unique_ptr<Engine> engine = translator.engine(sink);
+  TextReader text(in, Reads::as_they_come, translator.ends_at_ctrl_z());
+  return pump(*engine, sink, text, last_line);
+}
+
+/// What a run translates with: kez's word list over one table of finished
+/// translations, or the text kept over one compiled dictionary; either one
+/// for every input and every thread.
+struct FilterTranslation {
+  TranslationTable table;
+  std::unique_ptr<Translator> translator;
+  LastLine last_line = LastLine::break_if_open;
+  bool shared_by_threads = true;
+};
+
+/// Readies the translation that `options` ask for; throws std::bad_alloc.
+void ready(FilterTranslation& t, const Dictionary& dict, const FilterOptions& options) {
+  if (options.word_list) {
+    t.table.build(dict, options.mode, options.letter_case);
+    t.translator = std::make_unique<WordListTranslator>(dict, t.table, options.mode,
+                                                        options.letter_case);
+    // Without the fast table words are looked up in the dictionary's own
+    // index, which is built on first use: not for threads to share.
+    t.shared_by_threads = t.table.usable();
+    return;
+  }
+  const TextRules rules{.keys = options.exact_only                  ? KeyUse::exact_only
+                                : options.letter_case == Case::fold ? KeyUse::folded_only
+                                                                    : KeyUse::exact_then_folded,
+                        .misses = options.misses};
+  t.translator = std::make_unique<TextKeepingTranslator>(
+      CompiledDictionary::compile(dict, options.mode), rules);
+  t.last_line = LastLine::no_break;
 }
 
 /// True when the input `in` is the regular file that `out` writes and has
@@ -122,20 +152,19 @@ int run_filter(std::span<const std::string> args, Env& env) {
     return kFilterUnusable;
   }
 
-  // One table for every input and every thread.
-  TranslationTable table;
+  FilterTranslation translation;
   try {
-    table.build(dict, options.mode, options.letter_case);
+    ready(translation, dict, options);
   } catch (const std::bad_alloc&) {
     report(env.std_err, dict_name, reason(ENOMEM));
     return kFilterUnusable;
   }
 
   ParallelOptions parallel;
-  parallel.threads = options.line_by_line ? 1
-                     : options.threads    ? options.threads
-                                          : every_core_threads(env.cpus);
-  parallel.last_line = LastLine::break_if_open;
+  parallel.threads = options.line_by_line || !translation.shared_by_threads ? 1
+                     : options.threads ? options.threads
+                                       : every_core_threads(env.cpus);
+  parallel.last_line = translation.last_line;
 
   static const std::string kStandardInputName = "-";
   const std::span<const std::string> inputs =
@@ -164,10 +193,9 @@ int run_filter(std::span<const std::string> args, Env& env) {
     Translated translated;
     try {
       if (options.line_by_line || (from_stdin && env.input_terminal)) {
-        translated = translate_lines(dict, table, options, text, out);
+        translated = translate_lines(*translation.translator, translation.last_line, text, out);
       } else {
-        translated = translate_in_parallel(dict, table, options.mode, options.letter_case,
-                                           parallel, text, out);
+        translated = translate_in_parallel(*translation.translator, parallel, text, out);
       }
     } catch (const std::bad_alloc&) {
       // Not even one thread's buffers could be had (the engine tried fewer

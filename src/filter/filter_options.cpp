@@ -19,13 +19,18 @@ struct FilterOption {
   std::string_view argument;   ///< the name of its argument; empty: none
   std::string_view long_name;  ///< its long form; empty: none (then in the usage line)
   std::string_view help;       ///< its line in the help, after the names
+  bool or_next = false;        ///< the usage line shows it with the next: [-c|-s]
 };
 
 constexpr auto kFilterOptions = std::to_array<FilterOption>({
     {'f', "DICT", "",
      "Language file (default: ./kez.lng, else the one installed with kez)"},
     {0, "", "", ""},
-    {'c', "", "", "Ignore the case of letters"},
+    {'c', "", "", "Ignore the case of letters", true},
+    {'s', "", "", "Match words exactly as written: no folding, no capitals carried"},
+    {'m', "", "", "Mark the words the dictionary lacks with [ ]", true},
+    {'l', "", "", "List the words the dictionary lacks, one per line, instead"},
+    {'w', "", "", "Write kez's word list (as kez -i does) instead of the text"},
     {'j', "N", "", "Translate on N threads (default: one for each CPU it may use, up to 32)"},
     {'u', "", "", "Translate and write each line as it arrives, on one thread"},
     {'h', "", "help", "Print this help and exit"},
@@ -133,6 +138,20 @@ FilterArgs read_filter_args(std::span<const std::string> args) {
         break;
       case 'c':
         opts.letter_case = Case::fold;
+        opts.exact_only = false;
+        break;
+      case 's':
+        opts.exact_only = true;
+        opts.letter_case = Case::respect;
+        break;
+      case 'm':
+        opts.misses = Misses::bracketed;
+        break;
+      case 'l':
+        opts.misses = Misses::listed;
+        break;
+      case 'w':
+        opts.word_list = true;
         break;
       case 'j':
         opts.threads = thread_count(optarg);
@@ -157,6 +176,8 @@ FilterArgs read_filter_args(std::span<const std::string> args) {
   }
   for (int i = optind; i < argc; ++i)
     opts.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+  if (opts.word_list && (opts.exact_only || opts.misses != Misses::copied))
+    return usage_error("-w cannot be used with -s, -m or -l");
   return read;
 }
 
@@ -174,10 +195,11 @@ std::string_view filter_usage_text() {
         t += ']';
         continue;
       }
-      t += " [-";
+      const bool opens = &o == &kFilterOptions.front() || !(&o - 1)->or_next;
+      t += opens ? " [-" : "|-";
       t += o.letter;
       if (!o.argument.empty()) t.append(" ").append(o.argument);
-      t += ']';
+      if (!o.or_next) t += ']';
     }
     return t + " [--] [FILE...]\n";
   }();
@@ -187,8 +209,8 @@ std::string_view filter_usage_text() {
 std::string_view filter_help_text() {
   static const std::string text = [] {
     std::string t(filter_usage_text());
-    t += "Translate each FILE word for word to standard output; with no FILE,\n"
-         "or where FILE is -, read standard input.\n"
+    t += "Translate each FILE word for word to standard output, keeping the text;\n"
+         "with no FILE, or where FILE is -, read standard input.\n"
          "\n";
     for (const FilterOption& o : kFilterOptions) {
       if (o.letter == kNoLetter) {
@@ -203,7 +225,9 @@ std::string_view filter_help_text() {
       t.append(names).append(o.help).append("\n");
     }
     t += "\n"
-         "Auto mode is the default, and the case of letters counts unless -c is given.\n"
+         "Auto mode is the default. Each word the dictionary has is replaced and\n"
+         "everything else is copied; a word is found as written, else with its\n"
+         "letters folded, taking its capitals over, unless -c or -s is given.\n"
          "Exit status: 0 when all went well, 1 when an input or the output failed,\n"
          "2 for a usage error or a dictionary that cannot be read.\n";
     return t;

@@ -11,6 +11,7 @@
 
 #include "core/ascii_case.h"
 #include "core/direction.h"
+#include "core/text/text_translator.h"
 
 namespace kez {
 
@@ -22,7 +23,15 @@ struct FilterOptions {
   /// The language file of `-f`, as given; none: the default search.
   std::optional<std::string> dictionary;
   Mode mode = Mode::automatic;
+  /// `-c`: letters' case ignored (kez's rule with `-w`; else words found by
+  /// their folded keys only).
   Case letter_case = Case::respect;
+  /// `-s`: words found by their exact keys only.
+  bool exact_only = false;
+  /// `-m` or `-l`: what becomes of the words the dictionary lacks.
+  Misses misses = Misses::copied;
+  /// `-w`: kez's word list instead of the text kept.
+  bool word_list = false;
   /// The threads of `-j`; 0: one for each CPU the process may run on.
   std::size_t threads = 0;
   /// `-u`: each line translated and written as it arrives.
@@ -52,8 +61,9 @@ struct FilterArgs {
 /// grouped flags ("-ec"), an option's argument attached or next ("-j4",
 /// "-j 4"), options among the files unless POSIXLY_CORRECT is set, "--"
 /// ending the options, "--help" and "--version" (and their unambiguous
-/// abbreviations). The last of -e, -g and -a wins; so does the last -f and
-/// -j.
+/// abbreviations). The last of -e, -g and -a wins; so does the last of -c
+/// and -s, of -m and -l, and the last -f and -j. -w with -s, -m or -l is a
+/// usage error.
 FilterArgs read_filter_args(std::span<const std::string> args);
 
 /// The short usage line, "usage: kezcat ...\n".

@@ -1,0 +1,118 @@
+// The translation that keeps the text: the input with each translated word
+// replaced by its translation and every other byte copied as it is, words
+// found and looked up by the Unicode rules of text mode.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/text/compiled_dictionary.h"
+#include "core/text/words.h"
+
+namespace kez {
+
+/// What becomes of the words the dictionary lacks.
+enum class Misses : std::uint8_t {
+  copied,     // copied as they are
+  bracketed,  // written in square brackets when they hold a letter (kezcat -m)
+  listed,     // written alone, one to a line, and nothing else (kezcat -l)
+};
+
+/// How a text is translated when it is kept.
+struct TextRules {
+  KeyUse keys = KeyUse::exact_then_folded;
+  Misses misses = Misses::copied;
+};
+
+/// Translates one text, kept, into a sink. Lines are translated apart:
+/// nothing joins across a line feed. A run of text without white space is
+/// held whole until it ends, so memory is bounded by the longest such run
+/// and the output buffer (about 1 MiB).
+///
+/// The dictionary and the sink must outlive the engine. Out of memory, a
+/// call throws std::bad_alloc and the engine may not be used further.
+class TextTranslator final : public Engine {
+ public:
+  TextTranslator(std::shared_ptr<const CompiledDictionary> dict, TextRules rules,
+                 ByteSink& sink);
+
+  std::span<char> input_space() override;
+  void commit(std::size_t n) override;
+  /// Translates what is left; `closing_break` adds a line feed (a kept text
+  /// asks for none).
+  void finish(bool closing_break) override;
+  void cut_short() override;
+  void flush() override;
+
+ private:
+  /// One piece of a word's output: a translation (in `found_`), or a part
+  /// of the run left as it is.
+  struct Piece {
+    std::size_t at = 0;  // in `found_` when translated, else in the run
+    std::size_t size = 0;
+    bool translated = false;
+    bool kept_ending = false;  // the 's kept after a translated part
+  };
+
+  /// Translates [p, end), which ends at white space or at the end of the text.
+  void translate(const char* p, const char* end);
+  /// Translates one run of text without white space.
+  void translate_run(std::string_view run);
+  /// Translates the word of `chars_[first, last)` in `run`, writing what
+  /// stands before it from `written` on; returns the end of what it wrote.
+  std::size_t translate_word(std::string_view run, std::size_t first, std::size_t last,
+                             std::size_t written);
+  /// Appends to `found_` the translation of the text `form` by its keys,
+  /// with its capitals; false, appending nothing, when it has none.
+  bool look_up(std::string_view form);
+  /// Translates a word with no match as a whole by its parts: an ending 's
+  /// kept, or the parts between hyphens. Adds the pieces to `pieces_`.
+  void translate_parts(std::string_view run, std::size_t first, std::size_t last);
+  /// As `translate_parts`, for the part before an ending 's; returns false
+  /// when the word does not end so.
+  bool translate_possessive(std::string_view run, std::size_t first, std::size_t last,
+                            bool hyphens);
+  /// Writes the pieces of the word `word` of `run`, marking its misses as
+  /// the rules say.
+  void put_pieces(std::string_view run, std::string_view word);
+  /// Writes `bytes` of the text, unless only misses are listed.
+  void put_text(std::string_view bytes);
+  void put(std::string_view bytes);
+
+  std::shared_ptr<const CompiledDictionary> dict_;
+  TextRules rules_;
+  ByteSink& sink_;
+  std::string in_;                 // the text not yet translated, then room for more
+  std::size_t kept_ = 0;           // bytes of `in_` not yet translated
+  std::string out_;                // translated text not yet handed on
+  std::vector<words::Char> chars_; // the characters of the run being translated
+  std::vector<Piece> pieces_;      // the output of the word being translated
+  std::string found_;              // translations with capitals, for `pieces_`
+  std::string key_;                // a key being made
+  bool after_capital_word_ = false;  // white space since a word with a capital first
+};
+
+/// The translation that keeps the text as a `Translator`: engines over one
+/// compiled dictionary, cut after a chunk's last line feed only.
+class TextKeepingTranslator final : public Translator {
+ public:
+  TextKeepingTranslator(std::shared_ptr<const CompiledDictionary> dict, TextRules rules)
+      : dict_(std::move(dict)), rules_(rules) {}
+  std::unique_ptr<Engine> engine(ByteSink& sink) const override {
+    return std::make_unique<TextTranslator>(dict_, rules_, sink);
+  }
+  std::size_t cut_point(const char* p, std::size_t n) const override;
+  bool ends_at_ctrl_z() const override { return false; }
+
+ private:
+  std::shared_ptr<const CompiledDictionary> dict_;
+  TextRules rules_;
+};
+
+}  // namespace kez
