@@ -1,0 +1,207 @@
+// The translation that keeps the text against its plain reference: on a
+// table of texts, fed whole and in small pieces, and on several threads in
+// chunks of every small size; and on texts made at random.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "core/engine/parallel_translator.h"
+#include "core/text/compiled_dictionary.h"
+#include "core/text/text_translator.h"
+#include "oracle/string_sink.h"
+#include "oracle/text_reference.h"
+#include "parallel_test_support.h"
+
+namespace kez {
+namespace {
+
+using oracle::TextPair;
+
+const std::vector<TextPair> kPairs = {
+    {"hello", "zoxi"},        {"world", "vorld"},     {"dog", "zog"},
+    {"water", "xevi"},        {"don't", "nodo"},      {"can", "kan"},
+    {"café", "kafe"},         {"école", "skola"},     {"well-known", "famo"},
+    {"ray", "rai"},           {"x", "iks"},           {"success", "Qapla'"},
+    {"'tis", "tiz"},          {"straße", "gata"},     {"σοφός", "sofo"},
+    {"a", "ka"},              {"I", "mi"},            {"istanbul", "stambo"},
+    {"fire", "fuego"},        {"new", "novo"},        {"Hello", "Zoxi"},
+    {"b", "a"},               {"\xee\x80\x81\xee\x80\x82", "pua"},
+    {"two words", "nope"},    {"", "empty"},          {"m", "em"},
+};
+
+const oracle::TextDirection kDirections[] = {oracle::TextDirection::english,
+                                             oracle::TextDirection::galactic,
+                                             oracle::TextDirection::automatic};
+const oracle::TextCase kCases[] = {oracle::TextCase::both, oracle::TextCase::fold_only,
+                                   oracle::TextCase::exact_only};
+const oracle::TextMarks kMarks[] = {oracle::TextMarks::none, oracle::TextMarks::brackets,
+                                    oracle::TextMarks::list};
+
+Mode mode_of(oracle::TextDirection d) {
+  return d == oracle::TextDirection::english    ? Mode::english
+         : d == oracle::TextDirection::galactic ? Mode::galactic
+                                                : Mode::automatic;
+}
+
+TextRules rules_of(oracle::TextCase c, oracle::TextMarks m) {
+  return {.keys = c == oracle::TextCase::both        ? KeyUse::exact_then_folded
+                  : c == oracle::TextCase::fold_only ? KeyUse::folded_only
+                                                     : KeyUse::exact_only,
+          .misses = m == oracle::TextMarks::none       ? Misses::copied
+                    : m == oracle::TextMarks::brackets ? Misses::bracketed
+                                                       : Misses::listed};
+}
+
+Dictionary dictionary_of(const std::vector<TextPair>& pairs) {
+  Dictionary dict(Dictionary::kUnbounded);
+  for (const TextPair& p : pairs) dict.append(p.english, p.galactic);
+  return dict;
+}
+
+/// What one engine writes for `text`, fed `piece` bytes at a time.
+std::string one_engine(std::shared_ptr<const CompiledDictionary> compiled, TextRules rules,
+                       std::string_view text, std::size_t piece) {
+  oracle::StringSink sink;
+  TextTranslator engine(std::move(compiled), rules, sink);
+  for (std::size_t at = 0; at < text.size(); at += piece)
+    engine.feed(text.substr(at, piece));
+  engine.finish(false);
+  return sink.text;
+}
+
+/// What the parallel translator writes for `text`.
+std::string threads(const Translator& translator, std::string_view text,
+                    std::size_t count, std::size_t chunk) {
+  test::MemorySource source(text, 7);
+  test::MemoryOutput out;
+  const ParallelOptions options{
+      .threads = count, .chunk_size = chunk, .last_line = LastLine::no_break};
+  EXPECT_TRUE(translate_in_parallel(translator, options, source, out).ok());
+  return out.text;
+}
+
+const std::vector<std::string> kTexts = {
+    "Hello, WORLD! \xe2\x80\x9chello\xe2\x80\x9d \xe2\x80\x94 42 times.\n",
+    "don\xe2\x80\x99t don't DON'T Don\xe2\x80\x99t\n",
+    "caf\xc3\xa9 cafe\xcc\x81 CAF\xc3\x89 caf\xe9\n",
+    "\xc3\x89" "cole \xc3\x89" "COLE \xc4\xb0stanbul ISTANBUL\n",
+    "stra\xc3\x9f" "e STRASSE Strasse \xce\xa3\xce\x9f\xce\xa6\xce\x8c\xce\xa3 "
+    "\xcf\x83\xce\xbf\xcf\x86\xcf\x8c\xcf\x82\n",
+    "dog\xe2\x80\x99s DOG'S dogs' can't well-known well-known's dog-water dog's-water\n",
+    "x\xe2\x80\x91ray x-ray wa\xc2\xadter wa\xe2\x80\x8dter fire\xe2\x80\x94water\n",
+    "at 8 a.m. e.g. U.S.A. John A. Smith. So do I. I. a.\n",
+    "see https://x.org/dog now, www.Dog.org; dog-www.x.org mail dog@x.org or @dog\n",
+    "Qapla' 'tis 'Tis rock 'n' roll ''hello'' 'hello\n",
+    "\xee\x80\x81\xee\x80\x82 b a B A\r\n\ttab\tdog\r\n",
+    "\xef\xbb\xbfhello\x1a world\0dog \xff\xfe\x80 hel\xc3lo\n",
+    "kovido-19 kovido's zog-kovido HELLO Hello hELLO",
+    "",
+    "\n\n  \n",
+    "a\xcc\x81 A. B. C. Smith, A. Smith A.B.\n",
+};
+
+// The engine writes what the reference does, in every direction and
+// setting, whole and in pieces, on one thread and on several.
+TEST(TextTranslatorTest, AgreesWithTheReference) {
+  const Dictionary dict = dictionary_of(kPairs);
+  for (const auto direction : kDirections) {
+    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
+    for (const auto c : kCases) {
+      for (const auto m : kMarks) {
+        const TextRules rules = rules_of(c, m);
+        const TextKeepingTranslator translator(compiled, rules);
+        for (const std::string& text : kTexts) {
+          const std::string want = oracle::translate_text(kPairs, text, direction, c, m);
+          SCOPED_TRACE(testing::Message() << "text \"" << text << "\" direction "
+                                          << static_cast<int>(direction) << " case "
+                                          << static_cast<int>(c) << " marks "
+                                          << static_cast<int>(m));
+          EXPECT_EQ(one_engine(compiled, rules, text, text.size() + 1), want);
+          for (std::size_t piece : {1, 2, 3, 7})
+            EXPECT_EQ(one_engine(compiled, rules, text, piece), want) << piece;
+          EXPECT_EQ(threads(translator, text, 3, 5), want);
+        }
+      }
+    }
+  }
+}
+
+// One long text of every kind of line: the same on 2 to 4 threads in
+// chunks of 1 to 64 bytes as on one engine.
+TEST(TextTranslatorTest, SameOnEveryThreadCountAndChunkSize) {
+  const Dictionary dict = dictionary_of(kPairs);
+  const auto compiled = CompiledDictionary::compile(dict, Mode::automatic);
+  const TextRules rules = rules_of(oracle::TextCase::both, oracle::TextMarks::brackets);
+  const TextKeepingTranslator translator(compiled, rules);
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    for (const std::string& t : kTexts) text += t;
+  }
+  const std::string want = one_engine(compiled, rules, text, text.size());
+  for (std::size_t count = 2; count <= 4; ++count) {
+    for (std::size_t chunk = 1; chunk <= 64; ++chunk)
+      ASSERT_EQ(threads(translator, text, count, chunk), want) << count << " " << chunk;
+  }
+}
+
+// Texts made at random from the pieces the rules turn on, against the
+// reference.
+TEST(TextTranslatorTest, RandomTextsAgreeWithTheReference) {
+  const std::vector<std::string_view> bits = {
+      "hello", "Hello", "HELLO", "dog", "DOG", "water", "a", "A", "I", "x", "ray",
+      "can", "don", "t", "s", "S", "caf", "\xc3\xa9", "e\xcc\x81", "\xc3\x89", "cole",
+      "'", "\xe2\x80\x99", "-", "\xe2\x80\x91", "\xc2\xad", ".", ",", " ", "  ", "\t",
+      "\n", "\r\n", "www.", "http", "://", "@", "\xff", "\xc3", "19", "\xe2\x80\x94",
+      "\xce\xa3", "\xcf\x82", "stra", "\xc3\x9f", "e", "\xee\x80\x81", "\xc2\xa0",
+  };
+  std::mt19937 random(2026);
+  const Dictionary dict = dictionary_of(kPairs);
+  for (const auto direction : kDirections) {
+    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      const int n = static_cast<int>(random() % 40);
+      for (int i = 0; i < n; ++i) text += bits[random() % bits.size()];
+      const auto c = kCases[random() % 3];
+      const auto m = kMarks[random() % 3];
+      const std::string want = oracle::translate_text(kPairs, text, direction, c, m);
+      ASSERT_EQ(one_engine(compiled, rules_of(c, m), text, 1 + random() % 9), want)
+          << "text \"" << text << "\" case " << static_cast<int>(c) << " marks "
+          << static_cast<int>(m);
+    }
+  }
+}
+
+// With an empty dictionary the output is the input, whatever the bytes.
+TEST(TextTranslatorTest, EmptyDictionaryGivesTheInputBack) {
+  const auto compiled = CompiledDictionary::compile(Dictionary(), Mode::automatic);
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 300, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    EXPECT_EQ(one_engine(compiled, {}, text, 1 + random() % 50), text);
+  }
+}
+
+// Which dictionary texts can match a word at all.
+TEST(TextTranslatorTest, MatchableTexts) {
+  const struct {
+    std::string_view text;
+    bool matchable;
+  } cases[] = {
+      {"hello", true},      {"don't", true},       {"don\xe2\x80\x99t", true},
+      {"well-known", true}, {"'tis", true},        {"Qapla'", true},
+      {"'n'", true},        {"caf\xe9", true},     {"42", true},
+      {"", false},          {"two words", false},  {" hello", false},
+      {"a.m.", false},      {"-x", false},         {"a--b", false},
+      {"''a", false},       {"'", false},          {"x@y", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matchable_text(c.text), c.matchable) << c.text;
+}
+
+}  // namespace
+}  // namespace kez
