@@ -15,10 +15,10 @@ root=$(pwd)
 seconds=${FUZZ_SECONDS:-60}
 read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdline}"
 
-# clang and its sanitizer and fuzzer runtimes.
+# clang and its sanitizer and fuzzer runtimes, and utf8proc for the core.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing clang libclang-rt-14-dev
+install_missing clang libclang-rt-14-dev libutf8proc-dev
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target kez_fuzzers

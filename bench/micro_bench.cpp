@@ -1,4 +1,5 @@
-// kez_micro: micro-benchmarks of one-word lookup, line translation and loading.
+// kez_micro: micro-benchmarks of one-word lookup, line translation, loading,
+// and a word's Unicode keys.
 //
 // The dictionaries are the benchmark's own (the first 100, 1000 or 8000
 // pairs, and 100 000 or 1 000 000 for the tables kezcat builds); words are taken evenly
@@ -20,6 +21,7 @@
 #include "core/engine/translation_table.h"
 #include "core/langfile.h"
 #include "core/lookup.h"
+#include "core/text/unicode.h"
 #include "core/translate.h"
 #include "wordgen.h"
 
@@ -227,6 +229,23 @@ void BM_load_language_file(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_load_language_file);
+
+/// A word's exact or folded key (`kez::unicode`); arguments: key (0 exact, 1
+/// folded), word (0 the ASCII "Friendship", 1 the non-ASCII "Größenwahn").
+void BM_unicode_keys(benchmark::State& state) {
+  const bool folded = state.range(0) != 0;
+  const std::string word = state.range(1) ? "Gr\u00F6\u00DFenwahn" : "Friendship";
+  for (auto _ : state) {
+    std::string key =
+        folded ? kez::unicode::folded_key(word) : kez::unicode::exact_key(word);
+    benchmark::DoNotOptimize(key.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(word.size()));
+}
+BENCHMARK(BM_unicode_keys)
+    ->ArgNames({"folded", "non_ascii"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
 
 }  // namespace
 

@@ -19,8 +19,19 @@ struct Char {
   bool valid = true;
 };
 
-/// The character of `text` that starts at byte `at` (< text.size()).
-Char decode(std::string_view text, std::size_t at);
+/// `decode` of a character whose first byte is not ASCII (0x80 or more).
+Char decode_non_ascii(std::string_view text, std::size_t at);
+
+/// The character of `text` that starts at byte `at` (< text.size()). A lead
+/// byte whose sequence is overlong, a surrogate, past U+10FFFF, cut short by
+/// the end of `text` or by a byte that does not continue it, a continuation
+/// byte on its own, and the bytes C0, C1 and F5 to FF are each one invalid
+/// byte. ASCII is decoded here, the rest by `decode_non_ascii`.
+inline Char decode(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return Char{byte, 1, true};
+  return decode_non_ascii(text, at);
+}
 
 /// Appends the UTF-8 of `code` (a valid code point) to `out`.
 void encode(char32_t code, std::string& out);
@@ -67,6 +78,8 @@ bool cased(const Char& c);
 std::string exact_key(std::string_view word);
 /// The folded key of `word`: its exact key after full case folding
 /// (CaseFolding.txt statuses C and F, not T), in NFC again.
+/// Both keys fail only when memory runs out (std::bad_alloc); a word of
+/// ASCII alone costs no allocation but its key's.
 std::string folded_key(std::string_view word);
 
 /// `translation` with the capitals of `word`, for a translation found by the
@@ -76,5 +89,9 @@ std::string folded_key(std::string_view word);
 /// the translation with its first cased letter by its simple titlecase
 /// mapping; else the translation as it is.
 std::string carry_capitals(std::string_view word, std::string_view translation);
+
+/// The version of Unicode whose data all of the above follow (utf8proc's),
+/// such as "15.0.0".
+std::string_view unicode_version();
 
 }  // namespace kez::unicode
