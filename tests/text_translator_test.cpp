@@ -22,15 +22,32 @@ namespace {
 using oracle::TextPair;
 
 const std::vector<TextPair> kPairs = {
-    {"hello", "zoxi"},        {"world", "vorld"},     {"dog", "zog"},
-    {"water", "xevi"},        {"don't", "nodo"},      {"can", "kan"},
-    {"café", "kafe"},         {"école", "skola"},     {"well-known", "famo"},
-    {"ray", "rai"},           {"x", "iks"},           {"success", "Qapla'"},
-    {"'tis", "tiz"},          {"straße", "gata"},     {"σοφός", "sofo"},
-    {"a", "ka"},              {"I", "mi"},            {"istanbul", "stambo"},
-    {"fire", "fuego"},        {"new", "novo"},        {"Hello", "Zoxi"},
-    {"b", "a"},               {"\xee\x80\x81\xee\x80\x82", "pua"},
-    {"two words", "nope"},    {"", "empty"},          {"m", "em"},
+    {"hello", "zoxi"},
+    {"world", "vorld"},
+    {"dog", "zog"},
+    {"water", "xevi"},
+    {"don't", "nodo"},
+    {"can", "kan"},
+    {"café", "kafe"},
+    {"école", "skola"},
+    {"well-known", "famo"},
+    {"ray", "rai"},
+    {"x", "iks"},
+    {"success", "Qapla'"},
+    {"'tis", "tiz"},
+    {"straße", "gata"},
+    {"σοφός", "sofo"},
+    {"a", "ka"},
+    {"I", "mi"},
+    {"istanbul", "stambo"},
+    {"fire", "fuego"},
+    {"new", "novo"},
+    {"Hello", "Zoxi"},
+    {"b", "a"},
+    {"\xee\x80\x81\xee\x80\x82", "pua"},
+    {"two words", "nope"},
+    {"", "empty"},
+    {"m", "em"},
 };
 
 const oracle::TextDirection kDirections[] = {oracle::TextDirection::english,
@@ -63,8 +80,8 @@ Dictionary dictionary_of(const std::vector<TextPair>& pairs) {
 }
 
 /// What one engine writes for `text`, fed `piece` bytes at a time.
-std::string one_engine(std::shared_ptr<const CompiledDictionary> compiled, TextRules rules,
-                       std::string_view text, std::size_t piece) {
+std::string one_engine(std::shared_ptr<const CompiledDictionary> compiled,
+                       TextRules rules, std::string_view text, std::size_t piece) {
   oracle::StringSink sink;
   TextTranslator engine(std::move(compiled), rules, sink);
   for (std::size_t at = 0; at < text.size(); at += piece)
@@ -88,8 +105,11 @@ const std::vector<std::string> kTexts = {
     "Hello, WORLD! \xe2\x80\x9chello\xe2\x80\x9d \xe2\x80\x94 42 times.\n",
     "don\xe2\x80\x99t don't DON'T Don\xe2\x80\x99t\n",
     "caf\xc3\xa9 cafe\xcc\x81 CAF\xc3\x89 caf\xe9\n",
-    "\xc3\x89" "cole \xc3\x89" "COLE \xc4\xb0stanbul ISTANBUL\n",
-    "stra\xc3\x9f" "e STRASSE Strasse \xce\xa3\xce\x9f\xce\xa6\xce\x8c\xce\xa3 "
+    "\xc3\x89"
+    "cole \xc3\x89"
+    "COLE \xc4\xb0stanbul ISTANBUL\n",
+    "stra\xc3\x9f"
+    "e STRASSE Strasse \xce\xa3\xce\x9f\xce\xa6\xce\x8c\xce\xa3 "
     "\xcf\x83\xce\xbf\xcf\x86\xcf\x8c\xcf\x82\n",
     "dog\xe2\x80\x99s DOG'S dogs' can't well-known well-known's dog-water dog's-water\n",
     "x\xe2\x80\x91ray x-ray wa\xc2\xadter wa\xe2\x80\x8dter fire\xe2\x80\x94water\n",
@@ -116,10 +136,10 @@ TEST(TextTranslatorTest, AgreesWithTheReference) {
         const TextKeepingTranslator translator(compiled, rules);
         for (const std::string& text : kTexts) {
           const std::string want = oracle::translate_text(kPairs, text, direction, c, m);
-          SCOPED_TRACE(testing::Message() << "text \"" << text << "\" direction "
-                                          << static_cast<int>(direction) << " case "
-                                          << static_cast<int>(c) << " marks "
-                                          << static_cast<int>(m));
+          SCOPED_TRACE(testing::Message()
+                       << "text \"" << text << "\" direction "
+                       << static_cast<int>(direction) << " case " << static_cast<int>(c)
+                       << " marks " << static_cast<int>(m));
           EXPECT_EQ(one_engine(compiled, rules, text, text.size() + 1), want);
           for (std::size_t piece : {1, 2, 3, 7})
             EXPECT_EQ(one_engine(compiled, rules, text, piece), want) << piece;
@@ -152,11 +172,54 @@ TEST(TextTranslatorTest, SameOnEveryThreadCountAndChunkSize) {
 // reference.
 TEST(TextTranslatorTest, RandomTextsAgreeWithTheReference) {
   const std::vector<std::string_view> bits = {
-      "hello", "Hello", "HELLO", "dog", "DOG", "water", "a", "A", "I", "x", "ray",
-      "can", "don", "t", "s", "S", "caf", "\xc3\xa9", "e\xcc\x81", "\xc3\x89", "cole",
-      "'", "\xe2\x80\x99", "-", "\xe2\x80\x91", "\xc2\xad", ".", ",", " ", "  ", "\t",
-      "\n", "\r\n", "www.", "http", "://", "@", "\xff", "\xc3", "19", "\xe2\x80\x94",
-      "\xce\xa3", "\xcf\x82", "stra", "\xc3\x9f", "e", "\xee\x80\x81", "\xc2\xa0",
+      "hello",
+      "Hello",
+      "HELLO",
+      "dog",
+      "DOG",
+      "water",
+      "a",
+      "A",
+      "I",
+      "x",
+      "ray",
+      "can",
+      "don",
+      "t",
+      "s",
+      "S",
+      "caf",
+      "\xc3\xa9",
+      "e\xcc\x81",
+      "\xc3\x89",
+      "cole",
+      "'",
+      "\xe2\x80\x99",
+      "-",
+      "\xe2\x80\x91",
+      "\xc2\xad",
+      ".",
+      ",",
+      " ",
+      "  ",
+      "\t",
+      "\n",
+      "\r\n",
+      "www.",
+      "http",
+      "://",
+      "@",
+      "\xff",
+      "\xc3",
+      "19",
+      "\xe2\x80\x94",
+      "\xce\xa3",
+      "\xcf\x82",
+      "stra",
+      "\xc3\x9f",
+      "e",
+      "\xee\x80\x81",
+      "\xc2\xa0",
   };
   std::mt19937 random(2026);
   const Dictionary dict = dictionary_of(kPairs);
@@ -193,12 +256,12 @@ TEST(TextTranslatorTest, MatchableTexts) {
     std::string_view text;
     bool matchable;
   } cases[] = {
-      {"hello", true},      {"don't", true},       {"don\xe2\x80\x99t", true},
-      {"well-known", true}, {"'tis", true},        {"Qapla'", true},
-      {"'n'", true},        {"caf\xe9", true},     {"42", true},
-      {"", false},          {"two words", false},  {" hello", false},
-      {"a.m.", false},      {"-x", false},         {"a--b", false},
-      {"''a", false},       {"'", false},          {"x@y", false},
+      {"hello", true},      {"don't", true},      {"don\xe2\x80\x99t", true},
+      {"well-known", true}, {"'tis", true},       {"Qapla'", true},
+      {"'n'", true},        {"caf\xe9", true},    {"42", true},
+      {"", false},          {"two words", false}, {" hello", false},
+      {"a.m.", false},      {"-x", false},        {"a--b", false},
+      {"''a", false},       {"'", false},         {"x@y", false},
   };
   for (const auto& c : cases) EXPECT_EQ(matchable_text(c.text), c.matchable) << c.text;
 }

@@ -93,9 +93,10 @@ void ready(FilterTranslation& t, const Dictionary& dict, const FilterOptions& op
     t.shared_by_threads = t.table.usable();
     return;
   }
-  const TextRules rules{.keys = options.exact_only                  ? KeyUse::exact_only
-                                : options.letter_case == Case::fold ? KeyUse::folded_only
-                                                                    : KeyUse::exact_then_folded,
+  const TextRules rules{.keys = options.exact_only ? KeyUse::exact_only
+                                : options.letter_case == Case::fold
+                                    ? KeyUse::folded_only
+                                    : KeyUse::exact_then_folded,
                         .misses = options.misses};
   t.translator = std::make_unique<TextKeepingTranslator>(
       CompiledDictionary::compile(dict, options.mode), rules);
@@ -193,7 +194,8 @@ int run_filter(std::span<const std::string> args, Env& env) {
     Translated translated;
     try {
       if (options.line_by_line || (from_stdin && env.input_terminal)) {
-        translated = translate_lines(*translation.translator, translation.last_line, text, out);
+        translated =
+            translate_lines(*translation.translator, translation.last_line, text, out);
       } else {
         translated = translate_in_parallel(*translation.translator, parallel, text, out);
       }

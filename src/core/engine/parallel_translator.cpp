@@ -50,8 +50,8 @@ class Run {
   /// Makes every buffer of a run on `threads` workers: the chunks, the
   /// carry, and each worker's engine and the reader's own. Throws
   /// std::bad_alloc when they cannot be had.
-  Run(const Translator& translation, const ParallelOptions& options,
-      std::size_t threads, TextOutput& out)
+  Run(const Translator& translation, const ParallelOptions& options, std::size_t threads,
+      TextOutput& out)
       : translation_(translation),
         last_line_(options.last_line),
         out_(out),
@@ -414,8 +414,9 @@ Translated translate_in_parallel(const Translator& translation,
   return translate_here(translation, options.last_line, reader, out);
 }
 
-WordListTranslator::WordListTranslator(const Dictionary& dict, const TranslationTable& table,
-                                 Mode mode, Case letter_case)
+WordListTranslator::WordListTranslator(const Dictionary& dict,
+                                       const TranslationTable& table, Mode mode,
+                                       Case letter_case)
     : dict_(dict), table_(table), mode_(mode), case_(letter_case) {}
 
 std::unique_ptr<Engine> WordListTranslator::engine(ByteSink& sink) const {

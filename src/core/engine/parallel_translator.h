@@ -96,7 +96,7 @@ Translated translate_in_parallel(const Dictionary& dict, const TranslationTable&
 class WordListTranslator final : public Translator {
  public:
   WordListTranslator(const Dictionary& dict, const TranslationTable& table, Mode mode,
-                  Case letter_case);
+                     Case letter_case);
   std::unique_ptr<Engine> engine(ByteSink& sink) const override;
   std::size_t cut_point(const char* p, std::size_t n) const override;
 

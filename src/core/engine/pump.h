@@ -131,7 +131,6 @@ class OutputSink final : public ByteSink {
 /// `Reads::as_they_come`, the output flushed (`OutputSink::flush`); once
 /// a write fails, nothing more is read and the engine is cut short
 /// (`Engine::cut_short`). Returns how the two ends went.
-Translated pump(Engine& engine, OutputSink& sink, TextReader& reader,
-                LastLine last_line);
+Translated pump(Engine& engine, OutputSink& sink, TextReader& reader, LastLine last_line);
 
 }  // namespace kez

@@ -1,5 +1,6 @@
 #include "core/text/compiled_dictionary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -23,7 +24,8 @@ bool matchable_text(std::string_view text) {
     if (kind == unicode::Kind::word) continue;
     // A joiner belongs to a word only between two word characters.
     if (kind != unicode::Kind::joiner || i == first || i + 1 == last) return false;
-    if (chars[i - 1].kind != unicode::Kind::word || chars[i + 1].kind != unicode::Kind::word)
+    if (chars[i - 1].kind != unicode::Kind::word ||
+        chars[i + 1].kind != unicode::Kind::word)
       return false;
   }
   return true;
@@ -49,72 +51,91 @@ std::uint64_t hash_key(std::string_view key) {
   return h;
 }
 
-void CompiledDictionary::KeyTable::grow(const std::string&) {
+CompiledDictionary::Text CompiledDictionary::keep(std::string_view bytes) {
+  const Text t{store_.size(), static_cast<std::uint32_t>(bytes.size())};
+  store_.append(bytes);
+  return t;
+}
+
+std::size_t CompiledDictionary::slot_of(std::string_view key, std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].entry != kFree; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.hash == hash && s.key.size == key.size() &&
+        std::memcmp(store_.data() + s.key.at, key.data(), key.size()) == 0)
+      break;
+  }
+  return i;
+}
+
+void CompiledDictionary::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
-    if (!s.used) continue;
+    if (s.entry == kFree) continue;
     std::size_t i = s.hash & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
+    while (slots_[i].entry != kFree) i = (i + 1) & mask;
     slots_[i] = s;
   }
 }
 
-void CompiledDictionary::KeyTable::add(std::string_view key, std::uint64_t text,
-                                       std::uint32_t text_size, std::string& store) {
-  if (2 * (count_ + 1) > slots_.size()) grow(store);
-  const std::uint64_t hash = hash_key(key);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; slots_[i].used; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (s.hash == hash && s.key_size == key.size() &&
-        std::string_view(store).substr(s.key, s.key_size) == key)
-      return;  // the first text with this key stays
-  }
-  Slot& s = slots_[i];
-  s.used = true;
-  s.hash = hash;
-  s.key = store.size();
-  s.key_size = static_cast<std::uint32_t>(key.size());
-  store.append(key);
-  s.text = text;
-  s.text_size = text_size;
-  ++count_;
+const CompiledDictionary::Entry* CompiledDictionary::find(std::string_view key) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& s = slots_[slot_of(key, hash_key(key))];
+  return s.entry == kFree ? nullptr : &entries_[s.entry];
 }
 
-std::optional<std::string_view> CompiledDictionary::KeyTable::find(
-    std::string_view key, const std::string& store) const {
-  if (slots_.empty()) return std::nullopt;
-  const std::uint64_t hash = hash_key(key);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].used; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (s.hash == hash && s.key_size == key.size() &&
-        std::memcmp(store.data() + s.key, key.data(), key.size()) == 0)
-      return std::string_view(store).substr(s.text, s.text_size);
+std::optional<std::string_view> CompiledDictionary::Entry::exact(
+    std::string_view key) const {
+  for (std::uint32_t i = 0; i < exact_count_; ++i) {
+    const Exact& e = dict_->exact_[first_exact_ + i];
+    if (dict_->text(e.key) == key) return dict_->text(e.partner);
   }
   return std::nullopt;
 }
 
 std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
     const Dictionary& dict, Mode mode) {
-  std::shared_ptr<CompiledDictionary> compiled(new CompiledDictionary);
-  std::string& store = compiled->store_;
+  std::shared_ptr<CompiledDictionary> c(new CompiledDictionary);
+  // The texts by folded key, in the order they come (the first column
+  // searched first, then pair by pair); each entry's exact keys are laid out
+  // together afterwards.
+  std::vector<std::vector<Exact>> exacts;
   for (const Column column : direction(mode).searched) {
     for (const Pair& pair : dict.pairs()) {
       const std::string_view text = text_in(pair, column);
       if (!matchable_text(text)) continue;
-      const std::string_view partner = text_in(pair, partner_of(column));
-      const std::uint64_t at = store.size();
-      store.append(partner);
-      const auto size = static_cast<std::uint32_t>(partner.size());
-      compiled->exact_.add(unicode::exact_key(text), at, size, store);
-      compiled->folded_.add(unicode::folded_key(text), at, size, store);
+      const std::string exact = unicode::exact_key(text);
+      const std::string folded = unicode::folded_key(text);
+      if (2 * (c->entries_.size() + 1) > c->slots_.size()) c->grow();
+      const std::uint64_t hash = hash_key(folded);
+      Slot& slot = c->slots_[c->slot_of(folded, hash)];
+      const Text partner = c->keep(text_in(pair, partner_of(column)));
+      if (slot.entry == kFree) {
+        slot = {hash, c->keep(folded), static_cast<std::uint32_t>(c->entries_.size())};
+        Entry entry;
+        entry.folded_ = c->partners_.size();
+        c->partners_.push_back(partner);
+        c->entries_.push_back(entry);
+        exacts.emplace_back();
+      }
+      std::vector<Exact>& mine = exacts[slot.entry];
+      const bool known = std::any_of(mine.begin(), mine.end(), [&](const Exact& e) {
+        return c->text(e.key) == exact;
+      });
+      if (!known) mine.push_back({c->keep(exact), partner});
     }
   }
-  return compiled;
+  for (std::size_t i = 0; i < c->entries_.size(); ++i) {
+    Entry& entry = c->entries_[i];
+    entry.dict_ = c.get();
+    entry.first_exact_ = static_cast<std::uint32_t>(c->exact_.size());
+    entry.exact_count_ = static_cast<std::uint32_t>(exacts[i].size());
+    c->exact_.insert(c->exact_.end(), exacts[i].begin(), exacts[i].end());
+  }
+  return c;
 }
 
 }  // namespace kez

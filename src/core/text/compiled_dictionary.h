@@ -40,49 +40,63 @@ class CompiledDictionary {
   static std::shared_ptr<const CompiledDictionary> compile(const Dictionary& dict,
                                                            Mode mode);
 
-  /// The partner of the text whose exact key is `key`, or nothing.
-  std::optional<std::string_view> find_exact(std::string_view key) const {
-    return exact_.find(key, store_);
-  }
-  /// The partner of the text whose folded key is `key`, or nothing.
-  std::optional<std::string_view> find_folded(std::string_view key) const {
-    return folded_.find(key, store_);
-  }
-  /// The number of distinct exact keys.
-  std::size_t size() const { return exact_.size(); }
-
- private:
-  /// Keys to partners: open addressing over a power-of-two table, the keys
-  /// and partners in the dictionary's store.
-  class KeyTable {
+  /// The texts that share one folded key: the partner the first of them
+  /// gives, and each exact key among them with the partner its first text
+  /// gives.
+  class Entry {
    public:
-    /// Adds `key` with the partner at `text` in the store, unless the key is
-    /// there already (the first one stays).
-    void add(std::string_view key, std::uint64_t text, std::uint32_t text_size,
-             std::string& store);
-    std::optional<std::string_view> find(std::string_view key,
-                                         const std::string& store) const;
-    std::size_t size() const { return count_; }
+    /// The partner of the first text with this folded key.
+    std::string_view folded() const { return dict_->text(folded_); }
+    /// The partner of the first text whose exact key is `key`, or nothing.
+    std::optional<std::string_view> exact(std::string_view key) const;
 
    private:
-    struct Slot {
-      std::uint64_t hash = 0;
-      std::uint64_t key = 0;  // offset of the key in the store
-      std::uint64_t text = 0;
-      std::uint32_t key_size = 0;
-      std::uint32_t text_size = 0;
-      bool used = false;
-    };
-    void grow(const std::string& store);
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    friend class CompiledDictionary;
+    const CompiledDictionary* dict_ = nullptr;
+    std::uint64_t folded_ = 0;       // the partner, as a `Text` index
+    std::uint32_t first_exact_ = 0;  // its exact keys in `exact_`
+    std::uint32_t exact_count_ = 0;
   };
 
-  CompiledDictionary() = default;
+  /// The texts whose folded key is `key`, or null.
+  const Entry* find(std::string_view key) const;
+  /// The number of distinct folded keys.
+  std::size_t size() const { return entries_.size(); }
 
-  std::string store_;  // every key and partner text, one after another
-  KeyTable exact_;
-  KeyTable folded_;
+ private:
+  /// A text in the store.
+  struct Text {
+    std::uint64_t at = 0;
+    std::uint32_t size = 0;
+  };
+  /// An exact key and the partner it gives.
+  struct Exact {
+    Text key;
+    Text partner;
+  };
+  /// A place of the hash table: an entry's folded key and its hash.
+  struct Slot {
+    std::uint64_t hash = 0;
+    Text key;
+    std::uint32_t entry = kFree;
+  };
+  static constexpr std::uint32_t kFree = ~std::uint32_t{0};
+
+  CompiledDictionary() = default;
+  std::string_view text(const Text& t) const {
+    return std::string_view(store_).substr(t.at, t.size);
+  }
+  std::string_view text(std::uint64_t index) const { return text(partners_[index]); }
+  Text keep(std::string_view bytes);
+  /// The slot of `key` with hash `hash`: its own, or the free one it would take.
+  std::size_t slot_of(std::string_view key, std::uint64_t hash) const;
+  void grow();
+
+  std::string store_;           // every key and partner text
+  std::vector<Text> partners_;  // partners, for entries' folded winners
+  std::vector<Exact> exact_;    // the exact keys of all entries, entry by entry
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // a power of two of them, at most half used
 };
 
 /// The hash the key tables use.

@@ -26,23 +26,20 @@ bool all_ascii(std::string_view text) {
   return true;
 }
 
-/// True for the full stop, U+002E.
-bool full_stop(const words::Char& ch) {
-  return ch.c.valid && ch.c.code == '.';
-}
-
 /// True when `text` holds a letter or a byte that is not UTF-8: what a miss
 /// must hold to be marked.
 bool holds_letter(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const unicode::Char c = unicode::decode(text, at);
-    if (!c.valid || unicode::letter(c)) return true;
+    if (!c.valid || (c.code < 0x80 ? (words::kAscii[c.code] & words::kLetter) != 0
+                                   : unicode::letter(c)))
+      return true;
     at += c.size;
   }
   return false;
 }
 
-/// `translation` with the capitals of `word`, both ASCII: as
+/// Appends `translation` with the capitals of `word`, both ASCII: as
 /// `unicode::carry_capitals`, by the ASCII letters alone.
 void carry_ascii_capitals(std::string_view word, std::string_view translation,
                           std::string& out) {
@@ -80,7 +77,7 @@ TextTranslator::TextTranslator(std::shared_ptr<const CompiledDictionary> dict,
                                TextRules rules, ByteSink& sink)
     : dict_(std::move(dict)), rules_(rules), sink_(sink) {
   in_.resize(kChunk);
-  out_.reserve(kChunk);
+  out_.reserve(kChunk + 4096);
 }
 
 std::span<char> TextTranslator::input_space() {
@@ -127,12 +124,98 @@ void TextTranslator::put(std::string_view bytes) {
   if (out_.size() >= kChunk) flush();
 }
 
-void TextTranslator::put_text(std::string_view bytes) {
-  if (rules_.misses != Misses::listed) put(bytes);
+void TextTranslator::replace(const char* from, const char* to, std::string_view with) {
+  if (rules_.misses != Misses::listed) {
+    put(unwritten_, from);
+    put(with);
+  }
+  unwritten_ = to;
 }
+
+void TextTranslator::miss(const char* from, const char* to) {
+  const std::string_view text(from, static_cast<std::size_t>(to - from));
+  if (rules_.misses == Misses::copied || !holds_letter(text)) return;
+  if (rules_.misses == Misses::bracketed) {
+    put(unwritten_, from);
+    put("[");
+    put(text);
+    put("]");
+  } else {
+    put(text);
+    put("\n");
+  }
+  unwritten_ = to;
+}
+
+/// The characters of a run of ASCII text: each byte is one.
+class AsciiChars {
+ public:
+  explicit AsciiChars(std::string_view run) : run_(run) {}
+  std::size_t size() const { return run_.size(); }
+  /// The byte where character `k` starts; the run's size for `size()`.
+  std::size_t at(std::size_t k) const { return k; }
+  Kind kind(std::size_t k) const {
+    return words::kAsciiKind[static_cast<unsigned char>(run_[k])];
+  }
+  static constexpr bool kAscii = true;
+  /// True when the run may hold an address or a URL: an @, a colon or a w.
+  bool may_address() const {
+    std::uint8_t all = 0;
+    for (const char c : run_) all |= words::kAscii[static_cast<unsigned char>(c)];
+    return all & words::kMayAddress;
+  }
+  bool letter(std::size_t k) const { return flags(k) & words::kLetter; }
+  bool upper(std::size_t k) const { return flags(k) & words::kUpper; }
+  bool mark(std::size_t) const { return false; }
+  bool is(std::size_t k, char c) const { return run_[k] == c; }
+  bool apostrophe(std::size_t k) const { return run_[k] == '\''; }
+  bool hyphen(std::size_t k) const { return run_[k] == '-'; }
+  /// Character `k` when it is ASCII, else 0.
+  char32_t ascii(std::size_t k) const { return static_cast<unsigned char>(run_[k]); }
+  /// The ASCII flags of character `k`; 0 past the end.
+  std::uint8_t flags(std::size_t k) const {
+    return k < run_.size() ? words::kAscii[static_cast<unsigned char>(run_[k])] : 0;
+  }
+
+ private:
+  std::string_view run_;
+};
+
+/// The characters of a run of text, decoded.
+class DecodedChars {
+ public:
+  static constexpr bool kAscii = false;
+  DecodedChars(const std::vector<words::Char>& chars, std::size_t run_size)
+      : chars_(chars), run_size_(run_size) {}
+  std::size_t size() const { return chars_.size(); }
+  std::size_t at(std::size_t k) const {
+    return k < chars_.size() ? chars_[k].at : run_size_;
+  }
+  Kind kind(std::size_t k) const { return chars_[k].kind; }
+  bool letter(std::size_t k) const { return words::letter(chars_[k]); }
+  bool upper(std::size_t k) const { return words::upper(chars_[k]); }
+  bool mark(std::size_t k) const { return words::mark(chars_[k]); }
+  bool is(std::size_t k, char c) const { return words::is(chars_[k], c); }
+  bool apostrophe(std::size_t k) const { return words::apostrophe(chars_[k]); }
+  bool hyphen(std::size_t k) const {
+    return chars_[k].c.valid && unicode::hyphen(chars_[k].c.code);
+  }
+  char32_t ascii(std::size_t k) const {
+    return chars_[k].c.valid && chars_[k].c.code < 0x80 ? chars_[k].c.code : 0;
+  }
+  std::uint8_t flags(std::size_t k) const {
+    return k < chars_.size() ? words::kAscii[ascii(k)] : 0;
+  }
+  bool may_address() const { return true; }
+
+ private:
+  const std::vector<words::Char>& chars_;
+  std::size_t run_size_;
+};
 
 void TextTranslator::translate(const char* p, const char* end) {
   const std::string_view text(p, static_cast<std::size_t>(end - p));
+  unwritten_ = p;
   std::size_t i = 0;
   while (i < text.size()) {
     // White space, copied; a line feed ends what a word before it tells.
@@ -148,10 +231,10 @@ void TextTranslator::translate(const char* p, const char* end) {
       if (unicode::kind(c) != Kind::white_space) break;
       j += c.size;
     }
-    if (j > i) put_text(text.substr(i, j - i));
     if (j == text.size()) break;
     // A run of text up to the next white space.
     i = j;
+    bool ascii = true;
     while (j < text.size()) {
       const auto b = static_cast<unsigned char>(text[j]);
       if (b < 0x80) {
@@ -161,26 +244,42 @@ void TextTranslator::translate(const char* p, const char* end) {
       }
       const unicode::Char c = unicode::decode(text, j);
       if (unicode::kind(c) == Kind::white_space) break;
+      ascii = false;
       j += c.size;
     }
-    translate_run(text.substr(i, j - i));
+    const std::string_view run = text.substr(i, j - i);
+    if (ascii) {
+      translate_run(AsciiChars(run), run);
+    } else {
+      chars_.clear();
+      for (std::size_t at = 0; at < run.size();) {
+        chars_.push_back(words::char_at(run, at));
+        at += chars_.back().c.size;
+      }
+      translate_run(DecodedChars(chars_, run.size()), run);
+    }
     i = j;
   }
+  if (rules_.misses != Misses::listed) put(unwritten_, end);
+  unwritten_ = end;
 }
 
-void TextTranslator::translate_run(std::string_view run) {
-  chars_.clear();
-  bool at_sign = false, maybe_address = false;
-  for (std::size_t at = 0; at < run.size();) {
-    const words::Char ch = words::char_at(run, at);
-    const char32_t code = ch.c.valid ? ch.c.code : 0;
-    at_sign |= code == '@';
-    maybe_address |= code == ':' || code == 'w' || code == 'W';
-    chars_.push_back(ch);
-    at += ch.c.size;
+template <class Chars>
+void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
+  const std::size_t n = chars.size();
+  const auto is_word = [&](std::size_t k) {
+    return k < n && chars.kind(k) == Kind::word;
+  };
+  bool at_sign = false, colon = false, www = false;
+  if (chars.may_address()) {
+    int ws = 0;  // w's in a row
+    for (std::size_t k = 0; k < n; ++k) {
+      at_sign |= chars.is(k, '@');
+      colon |= chars.is(k, ':');
+      www |= ws >= 3 && chars.is(k, '.');
+      ws = chars.is(k, 'w') || chars.is(k, 'W') ? ws + 1 : 0;
+    }
   }
-  const std::size_t n = chars_.size();
-  const auto is_word = [&](std::size_t k) { return k < n && chars_[k].kind == Kind::word; };
 
   // Where the part copied whole begins: the whole run for an address with
   // @ between two word characters; else at a URL's scheme or "www.", at the
@@ -188,31 +287,31 @@ void TextTranslator::translate_run(std::string_view run) {
   std::size_t whole_from = n;
   if (at_sign) {
     for (std::size_t k = 1; k + 1 < n; ++k) {
-      if (chars_[k].c.valid && chars_[k].c.code == '@' && is_word(k - 1) && is_word(k + 1)) {
+      if (chars.is(k, '@') && is_word(k - 1) && is_word(k + 1)) {
         whole_from = 0;
         break;
       }
     }
   }
-  if (whole_from == n && maybe_address) {
-    const auto ascii_flags = [&](std::size_t k) -> std::uint8_t {
-      if (k >= n || !chars_[k].c.valid || chars_[k].c.code >= 0x80) return 0;
-      return words::kAscii[chars_[k].c.code];
-    };
+  if (whole_from == n && (colon || www)) {
+    // An ASCII character in lower case; 0 past the end or for any other.
     const auto lower = [&](std::size_t k) -> char32_t {
-      const char32_t c = k < n && chars_[k].c.valid ? chars_[k].c.code : 0;
+      const char32_t c = k < n ? chars.ascii(k) : 0;
       return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
     };
     // The end of the run of scheme characters from each place on, worked
     // out once from the back, so that each place is tried in one step.
-    std::vector<std::uint32_t> scheme_end(n + 1, static_cast<std::uint32_t>(n));
+    std::vector<std::uint32_t>& scheme_end = scheme_end_;
+    scheme_end.assign(n + 1, static_cast<std::uint32_t>(n));
     for (std::size_t k = n; k-- > 0;)
-      scheme_end[k] = (ascii_flags(k) & words::kSchemeChar) ? scheme_end[k + 1]
-                                                            : static_cast<std::uint32_t>(k);
+      scheme_end[k] = (chars.flags(k) & words::kSchemeChar)
+                          ? scheme_end[k + 1]
+                          : static_cast<std::uint32_t>(k);
     for (std::size_t k = 0; k < n; ++k) {
       if (k > 0 && is_word(k - 1)) continue;
-      if (!(ascii_flags(k) & words::kLetter)) continue;
-      if (lower(k) == 'w' && lower(k + 1) == 'w' && lower(k + 2) == 'w' && lower(k + 3) == '.') {
+      if (!(chars.flags(k) & words::kLetter)) continue;
+      if (lower(k) == 'w' && lower(k + 1) == 'w' && lower(k + 2) == 'w' &&
+          lower(k + 3) == '.') {
         whole_from = k;
         break;
       }
@@ -224,204 +323,193 @@ void TextTranslator::translate_run(std::string_view run) {
     }
   }
 
-  // The words before it, each translated; what lies between goes as it is.
-  std::size_t written = 0;  // bytes of the run written
+  // The words before it, each translated; what lies between stays.
   std::size_t word_first = 0, word_last = 0;
   bool ends_in_word = false;
   for (std::size_t k = 0; k < whole_from;) {
-    if (chars_[k].kind != Kind::word) {
+    if (chars.kind(k) != Kind::word) {
       ++k;
       continue;
     }
     const std::size_t first = k++;
+    bool joined = false;
     while (k < whole_from) {
-      if (chars_[k].kind == Kind::word) {
+      if (chars.kind(k) == Kind::word) {
         ++k;
-      } else if (chars_[k].kind == Kind::joiner && k + 1 < whole_from &&
-                 chars_[k + 1].kind == Kind::word) {
+      } else if (chars.kind(k) == Kind::joiner && k + 1 < whole_from &&
+                 chars.kind(k + 1) == Kind::word) {
         k += 2;
+        joined = true;
       } else {
         break;
       }
     }
-    written = translate_word(run, first, k, written);
+    translate_word(chars, run, first, k, joined);
     word_first = first;
     word_last = k;
     ends_in_word = k == n;
   }
-  put_text(run.substr(written));
 
   // An initial may follow this run, across white space, when it ends in a
   // word whose first letter is a capital.
   after_capital_word_ = false;
   if (ends_in_word) {
     for (std::size_t k = word_first; k < word_last; ++k) {
-      if (unicode::letter(chars_[k].c)) {
-        after_capital_word_ = unicode::upper(chars_[k].c);
+      if (chars.letter(k)) {
+        after_capital_word_ = chars.upper(k);
         break;
       }
     }
   }
 }
 
-std::size_t TextTranslator::translate_word(std::string_view run, std::size_t first,
-                                           std::size_t last, std::size_t written) {
-  const std::size_t n = chars_.size();
-  const auto byte_at = [&](std::size_t k) { return k < n ? chars_[k].at : run.size(); };
-  const std::size_t begin = byte_at(first), end = byte_at(last);
+template <class Chars>
+void TextTranslator::translate_word(const Chars& chars, std::string_view run,
+                                    std::size_t first, std::size_t last, bool joined) {
+  const std::size_t n = chars.size();
+  const std::size_t begin = chars.at(first), end = chars.at(last);
 
   // A letter of an abbreviation or an initial stays as it is.
-  bool one_letter = unicode::letter(chars_[first].c);
-  for (std::size_t k = first + 1; one_letter && k < last; ++k)
-    one_letter = unicode::mark(chars_[k].c);
+  bool one_letter = chars.letter(first);
+  for (std::size_t k = first + 1; one_letter && k < last; ++k) one_letter = chars.mark(k);
   if (one_letter) {
-    const bool stop_after = last < n && full_stop(chars_[last]);
+    const bool stop_after = last < n && chars.is(last, '.');
     const bool stop_and_letter_after =
-        stop_after && last + 1 < n && unicode::letter(chars_[last + 1].c);
+        stop_after && last + 1 < n && chars.letter(last + 1);
     bool letter_and_stop_before = false;
-    if (first >= 2 && full_stop(chars_[first - 1])) {
+    if (first >= 2 && chars.is(first - 1, '.')) {
       std::size_t k = first - 2;
-      while (k > 0 && unicode::mark(chars_[k].c)) --k;
-      letter_and_stop_before = unicode::letter(chars_[k].c);
+      while (k > 0 && chars.mark(k)) --k;
+      letter_and_stop_before = chars.letter(k);
     }
-    const bool initial = first == 0 && stop_after && unicode::upper(chars_[first].c) &&
-                         after_capital_word_;
-    if (stop_and_letter_after || letter_and_stop_before || initial) {
-      put_text(run.substr(written, end - written));
-      return end;
-    }
+    const bool initial =
+        first == 0 && stop_after && chars.upper(first) && after_capital_word_;
+    if (stop_and_letter_after || letter_and_stop_before || initial) return;
   }
 
   // The word with the apostrophes directly around it, then with the one
   // after, with the one before, and bare: the first form found wins.
-  const bool before = first > 0 && words::apostrophe(chars_[first - 1]);
-  const bool after = last < n && words::apostrophe(chars_[last]);
-  const std::pair<bool, bool> forms[] = {{true, true}, {false, true}, {true, false},
-                                         {false, false}};
+  const bool before = first > 0 && chars.apostrophe(first - 1);
+  const bool after = last < n && chars.apostrophe(last);
+  const std::pair<bool, bool> forms[] = {
+      {true, true}, {false, true}, {true, false}, {false, false}};
   for (const auto& [with_before, with_after] : forms) {
     if ((with_before && !before) || (with_after && !after)) continue;
-    const std::size_t from = with_before ? byte_at(first - 1) : begin;
-    const std::size_t to = with_after ? byte_at(last + 1) : end;
+    const std::size_t from = with_before ? chars.at(first - 1) : begin;
+    const std::size_t to = with_after ? chars.at(last + 1) : end;
     found_.clear();
-    if (look_up(run.substr(from, to - from))) {
-      put_text(run.substr(written, from - written));
-      if (rules_.misses != Misses::listed) put(found_);
-      return to;
+    if (look_up(run.substr(from, to - from), Chars::kAscii)) {
+      replace(run.data() + from, run.data() + to, found_);
+      return;
     }
   }
+  // A word without joiners has no parts.
+  if (!joined) return miss(run.data() + begin, run.data() + end);
 
   // No match as a whole: by its parts.
-  put_text(run.substr(written, begin - written));
   pieces_.clear();
   found_.clear();
-  translate_parts(run, first, last);
-  put_pieces(run, run.substr(begin, end - begin));
-  return end;
+  translate_parts(chars, run, first, last);
+  const bool any_translated = std::any_of(pieces_.begin(), pieces_.end(),
+                                          [](const Piece& p) { return p.translated; });
+  if (!any_translated) return miss(run.data() + begin, run.data() + end);
+  for (const Piece& p : pieces_) {
+    if (p.translated) {
+      replace(run.data() + p.from, run.data() + p.to,
+              std::string_view(found_).substr(p.found_at, p.found_size));
+    } else if (!p.kept_ending) {
+      miss(run.data() + p.from, run.data() + p.to);
+    }
+  }
 }
 
-bool TextTranslator::look_up(std::string_view form) {
-  const bool ascii = all_ascii(form);
+bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
+  // One probe by the folded key finds every text that can match the form;
+  // its exact key picks an exact match among them.
+  const bool ascii = known_ascii || all_ascii(form);
+  std::string_view exact = form;
+  std::string_view folded;
+  char small[64];  // the folded key of a short ASCII form
+  if (ascii && form.size() <= sizeof small) {
+    for (std::size_t i = 0; i < form.size(); ++i) {
+      const char c = form[i];
+      small[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    folded = {small, form.size()};
+  } else if (ascii) {
+    key_.assign(form);
+    for (char& c : key_) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    folded = key_;
+  } else {
+    exact_ = unicode::exact_key(form);
+    exact = exact_;
+    key_ = unicode::folded_key(form);
+    folded = key_;
+  }
+  const CompiledDictionary::Entry* entry = dict_->find(folded);
+  if (!entry) return false;
   if (rules_.keys != KeyUse::folded_only) {
-    const std::string_view exact = ascii ? form : std::string_view(key_ = unicode::exact_key(form));
-    if (const auto t = dict_->find_exact(exact)) {
+    if (const auto t = entry->exact(exact)) {
       found_.append(*t);
       return true;
     }
   }
   if (rules_.keys == KeyUse::exact_only) return false;
-  if (ascii) {
-    key_.assign(form);
-    for (char& c : key_) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+  const std::string_view t = entry->folded();
+  if (ascii && all_ascii(t)) {
+    carry_ascii_capitals(form, t, found_);
   } else {
-    key_ = unicode::folded_key(form);
-  }
-  const auto t = dict_->find_folded(key_);
-  if (!t) return false;
-  if (ascii && all_ascii(*t)) {
-    carry_ascii_capitals(form, *t, found_);
-  } else {
-    found_.append(unicode::carry_capitals(form, *t));
+    found_.append(unicode::carry_capitals(form, t));
   }
   return true;
 }
 
-void TextTranslator::translate_parts(std::string_view run, std::size_t first,
-                                     std::size_t last) {
-  if (translate_possessive(run, first, last, true)) return;
-  const std::size_t n = chars_.size();
-  const auto byte_at = [&](std::size_t k) { return k < n ? chars_[k].at : run.size(); };
+template <class Chars>
+void TextTranslator::translate_parts(const Chars& chars, std::string_view run,
+                                     std::size_t first, std::size_t last) {
+  if (translate_possessive(chars, run, first, last, true)) return;
   const auto is_hyphen = [&](std::size_t k) {
-    return chars_[k].kind == Kind::joiner && chars_[k].c.valid &&
-           unicode::hyphen(chars_[k].c.code);
+    return chars.kind(k) == Kind::joiner && chars.hyphen(k);
   };
   bool hyphens = false;
   for (std::size_t k = first; k < last && !hyphens; ++k) hyphens = is_hyphen(k);
   if (!hyphens) {
-    pieces_.push_back({byte_at(first), byte_at(last) - byte_at(first), false, false});
+    pieces_.push_back({.from = chars.at(first), .to = chars.at(last)});
     return;
   }
   for (std::size_t k = first; k < last;) {
     std::size_t e = k;
     while (e < last && !is_hyphen(e)) ++e;
-    const std::size_t from = byte_at(k), to = byte_at(e);
+    const std::size_t from = chars.at(k), to = chars.at(e);
     const std::size_t at = found_.size();
-    if (look_up(run.substr(from, to - from))) {
-      pieces_.push_back({at, found_.size() - at, true, false});
-    } else if (!translate_possessive(run, k, e, false)) {
-      pieces_.push_back({from, to - from, false, false});
+    if (look_up(run.substr(from, to - from), Chars::kAscii)) {
+      pieces_.push_back({from, to, at, found_.size() - at, true, false});
+    } else if (!translate_possessive(chars, run, k, e, false)) {
+      pieces_.push_back({.from = from, .to = to});
     }
-    if (e < last) pieces_.push_back({to, byte_at(e + 1) - to, false, false});
-    k = e + 1;
+    k = e + 1;  // the hyphen stays as it is
   }
 }
 
-bool TextTranslator::translate_possessive(std::string_view run, std::size_t first,
-                                          std::size_t last, bool hyphens) {
-  if (last - first < 3 || !words::apostrophe(chars_[last - 2])) return false;
-  const words::Char& s = chars_[last - 1];
-  if (!s.c.valid || (s.c.code != 's' && s.c.code != 'S')) return false;
-  const std::size_t n = chars_.size();
-  const auto byte_at = [&](std::size_t k) { return k < n ? chars_[k].at : run.size(); };
-  const std::size_t from = byte_at(first), to = byte_at(last - 2);
+template <class Chars>
+bool TextTranslator::translate_possessive(const Chars& chars, std::string_view run,
+                                          std::size_t first, std::size_t last,
+                                          bool hyphens) {
+  if (last - first < 3 || !chars.apostrophe(last - 2)) return false;
+  if (!chars.is(last - 1, 's') && !chars.is(last - 1, 'S')) return false;
+  const std::size_t from = chars.at(first), to = chars.at(last - 2);
   const std::size_t at = found_.size();
-  if (look_up(run.substr(from, to - from))) {
-    pieces_.push_back({at, found_.size() - at, true, false});
+  if (look_up(run.substr(from, to - from), Chars::kAscii)) {
+    pieces_.push_back({from, to, at, found_.size() - at, true, false});
   } else if (hyphens) {
-    translate_parts(run, first, last - 2);
-  } else if (!translate_possessive(run, first, last - 2, false)) {
-    pieces_.push_back({from, to - from, false, false});
+    translate_parts(chars, run, first, last - 2);
+  } else if (!translate_possessive(chars, run, first, last - 2, false)) {
+    pieces_.push_back({.from = from, .to = to});
   }
-  pieces_.push_back({to, byte_at(last) - to, false, true});
+  pieces_.push_back({.from = to, .to = chars.at(last), .kept_ending = true});
   return true;
-}
-
-void TextTranslator::put_pieces(std::string_view run, std::string_view word) {
-  const bool any_translated = std::any_of(pieces_.begin(), pieces_.end(),
-                                          [](const Piece& p) { return p.translated; });
-  const auto miss = [&](std::string_view text) {
-    if (rules_.misses == Misses::copied || !holds_letter(text)) {
-      put_text(text);
-    } else if (rules_.misses == Misses::bracketed) {
-      put("[");
-      put(text);
-      put("]");
-    } else {
-      put(text);
-      put("\n");
-    }
-  };
-  if (!any_translated) return miss(word);
-  for (const Piece& p : pieces_) {
-    if (p.translated) {
-      put_text(std::string_view(found_).substr(p.at, p.size));
-    } else if (p.kept_ending) {
-      put_text(run.substr(p.at, p.size));
-    } else {
-      miss(run.substr(p.at, p.size));
-    }
-  }
 }
 
 std::size_t TextKeepingTranslator::cut_point(const char* p, std::size_t n) const {

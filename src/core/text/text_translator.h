@@ -51,50 +51,64 @@ class TextTranslator final : public Engine {
   void flush() override;
 
  private:
-  /// One piece of a word's output: a translation (in `found_`), or a part
-  /// of the run left as it is.
+  /// One piece of a word that is translated by its parts: bytes of the run,
+  /// replaced by a translation in `found_` or left as they are.
   struct Piece {
-    std::size_t at = 0;  // in `found_` when translated, else in the run
-    std::size_t size = 0;
+    std::size_t from = 0, to = 0;  // in the run
+    std::size_t found_at = 0, found_size = 0;
     bool translated = false;
     bool kept_ending = false;  // the 's kept after a translated part
   };
 
   /// Translates [p, end), which ends at white space or at the end of the text.
   void translate(const char* p, const char* end);
-  /// Translates one run of text without white space.
-  void translate_run(std::string_view run);
-  /// Translates the word of `chars_[first, last)` in `run`, writing what
-  /// stands before it from `written` on; returns the end of what it wrote.
-  std::size_t translate_word(std::string_view run, std::size_t first, std::size_t last,
-                             std::size_t written);
+  /// Translates one run of text without white space whose characters
+  /// `chars` gives (the bytes themselves for ASCII, else decoded).
+  template <class Chars>
+  void translate_run(const Chars& chars, std::string_view run);
+  /// Translates the word of characters [first, last) of the run; `joined`
+  /// tells whether joiners lie within it.
+  template <class Chars>
+  void translate_word(const Chars& chars, std::string_view run, std::size_t first,
+                      std::size_t last, bool joined);
   /// Appends to `found_` the translation of the text `form` by its keys,
   /// with its capitals; false, appending nothing, when it has none.
-  bool look_up(std::string_view form);
+  /// `known_ascii` says the form is ASCII without looking.
+  bool look_up(std::string_view form, bool known_ascii = false);
   /// Translates a word with no match as a whole by its parts: an ending 's
   /// kept, or the parts between hyphens. Adds the pieces to `pieces_`.
-  void translate_parts(std::string_view run, std::size_t first, std::size_t last);
+  template <class Chars>
+  void translate_parts(const Chars& chars, std::string_view run, std::size_t first,
+                       std::size_t last);
   /// As `translate_parts`, for the part before an ending 's; returns false
   /// when the word does not end so.
-  bool translate_possessive(std::string_view run, std::size_t first, std::size_t last,
-                            bool hyphens);
-  /// Writes the pieces of the word `word` of `run`, marking its misses as
-  /// the rules say.
-  void put_pieces(std::string_view run, std::string_view word);
-  /// Writes `bytes` of the text, unless only misses are listed.
-  void put_text(std::string_view bytes);
+  template <class Chars>
+  bool translate_possessive(const Chars& chars, std::string_view run, std::size_t first,
+                            std::size_t last, bool hyphens);
+
+  /// Writes `with` in place of the text's bytes [from, to), after the bytes
+  /// before them not yet written.
+  void replace(const char* from, const char* to, std::string_view with);
+  /// Writes the text's bytes [from, to), a miss, as the rules say.
+  void miss(const char* from, const char* to);
   void put(std::string_view bytes);
+  void put(const char* from, const char* to) {
+    put(std::string_view(from, static_cast<std::size_t>(to - from)));
+  }
 
   std::shared_ptr<const CompiledDictionary> dict_;
   TextRules rules_;
   ByteSink& sink_;
-  std::string in_;                 // the text not yet translated, then room for more
-  std::size_t kept_ = 0;           // bytes of `in_` not yet translated
-  std::string out_;                // translated text not yet handed on
-  std::vector<words::Char> chars_; // the characters of the run being translated
-  std::vector<Piece> pieces_;      // the output of the word being translated
-  std::string found_;              // translations with capitals, for `pieces_`
-  std::string key_;                // a key being made
+  std::string in_;                   // the text not yet translated, then room for more
+  std::size_t kept_ = 0;             // bytes of `in_` not yet translated
+  const char* unwritten_ = nullptr;  // the text from here on is not written yet
+  std::string out_;                  // translated text not yet handed on
+  std::vector<words::Char> chars_;   // the characters of the run being translated
+  std::vector<std::uint32_t> scheme_end_;  // for finding a URL's scheme in it
+  std::vector<Piece> pieces_;              // the pieces of a word translated by its parts
+  std::string found_;                      // translations with capitals
+  std::string key_;                        // a key being made
+  std::string exact_;                      // an exact key being made
   bool after_capital_word_ = false;  // white space since a word with a capital first
 };
 

@@ -13,12 +13,13 @@ namespace kez::words {
 
 /// Facts about an ASCII byte.
 enum AsciiFlag : std::uint8_t {
-  kWord = 1,        // letter or digit
-  kJoiner = 2,      // ' or -
-  kWhite = 4,       // tab, line feed, vertical tab, form feed, carriage return, space
-  kLetter = 8,      // A-Z, a-z
-  kUpper = 16,      // A-Z
-  kSchemeChar = 32, // letter, digit, + - .
+  kWord = 1,         // letter or digit
+  kJoiner = 2,       // ' or -
+  kWhite = 4,        // tab, line feed, vertical tab, form feed, carriage return, space
+  kLetter = 8,       // A-Z, a-z
+  kUpper = 16,       // A-Z
+  kSchemeChar = 32,  // letter, digit, + - .
+  kMayAddress = 64,  // @ : w W, which an address or a URL needs
 };
 
 /// The flags of every ASCII byte.
@@ -35,7 +36,21 @@ inline constexpr std::array<std::uint8_t, 128> kAscii = [] {
     if (c == '\'' || c == '-') f |= kJoiner;
     if (c == '+' || c == '-' || c == '.') f |= kSchemeChar;
     if ((c >= 9 && c <= 13) || c == ' ') f |= kWhite;
+    if (c == '@' || c == ':' || c == 'w' || c == 'W') f |= kMayAddress;
     t[static_cast<std::size_t>(c)] = f;
+  }
+  return t;
+}();
+
+/// The kind of every ASCII byte, from its flags.
+inline constexpr std::array<unicode::Kind, 128> kAsciiKind = [] {
+  std::array<unicode::Kind, 128> t{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    const std::uint8_t f = kAscii[c];
+    t[c] = (f & kWord)     ? unicode::Kind::word
+           : (f & kJoiner) ? unicode::Kind::joiner
+           : (f & kWhite)  ? unicode::Kind::white_space
+                           : unicode::Kind::other;
   }
   return t;
 }();
@@ -54,11 +69,7 @@ inline Char char_at(std::string_view text, std::size_t at) {
   ch.at = static_cast<std::uint32_t>(at);
   if (b < 0x80) {
     ch.c = {b, 1, true};
-    const std::uint8_t f = kAscii[b];
-    ch.kind = (f & kWord)     ? unicode::Kind::word
-              : (f & kJoiner) ? unicode::Kind::joiner
-              : (f & kWhite)  ? unicode::Kind::white_space
-                              : unicode::Kind::other;
+    ch.kind = kAsciiKind[b];
     return ch;
   }
   ch.c = unicode::decode(text, at);
@@ -69,6 +80,28 @@ inline Char char_at(std::string_view text, std::size_t at) {
 /// True for an apostrophe, U+0027 or U+2019.
 inline bool apostrophe(const Char& ch) {
   return ch.c.valid && unicode::apostrophe(ch.c.code);
+}
+
+/// True for a letter (category L); ASCII from the table.
+inline bool letter(const Char& ch) {
+  return ch.c.code < 0x80 && ch.c.valid ? (kAscii[ch.c.code] & kLetter) != 0
+                                        : unicode::letter(ch.c);
+}
+
+/// True for an upper-case letter (Lu); ASCII from the table.
+inline bool upper(const Char& ch) {
+  return ch.c.code < 0x80 && ch.c.valid ? (kAscii[ch.c.code] & kUpper) != 0
+                                        : unicode::upper(ch.c);
+}
+
+/// True for a mark (category M); no ASCII character is one.
+inline bool mark(const Char& ch) {
+  return !(ch.c.code < 0x80 && ch.c.valid) && unicode::mark(ch.c);
+}
+
+/// True for the ASCII character `code`.
+inline bool is(const Char& ch, char code) {
+  return ch.c.valid && ch.c.code == static_cast<char32_t>(code);
 }
 
 }  // namespace kez::words
