@@ -10,6 +10,24 @@
 namespace kez {
 
 bool matchable_text(std::string_view text) {
+  // ASCII by its bytes: an apostrophe at either end at most, and inside
+  // letters and digits with single joiners between them.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const auto flags = [&](std::size_t i) {
+      return words::kAscii[static_cast<unsigned char>(text[i])];
+    };
+    std::size_t first = 0, last = text.size();
+    if (last - first > 1 && text[first] == '\'') ++first;
+    if (last - first > 1 && text[last - 1] == '\'') --last;
+    if (first == last) return false;
+    for (std::size_t i = first; i < last; ++i) {
+      if (flags(i) & words::kWord) continue;
+      if (!(flags(i) & words::kJoiner) || i == first || i + 1 == last) return false;
+      if (!(flags(i - 1) & words::kWord) || !(flags(i + 1) & words::kWord)) return false;
+    }
+    return true;
+  }
   std::vector<words::Char> chars;
   for (std::size_t at = 0; at < text.size();) {
     chars.push_back(words::char_at(text, at));

@@ -76,14 +76,22 @@ void carry_ascii_capitals(std::string_view word, std::string_view translation,
 TextTranslator::TextTranslator(std::shared_ptr<const CompiledDictionary> dict,
                                TextRules rules, ByteSink& sink)
     : dict_(std::move(dict)), rules_(rules), sink_(sink) {
-  in_.resize(kChunk);
+  grow_input(kChunk);
   out_.reserve(kChunk + 4096);
 }
 
 std::span<char> TextTranslator::input_space() {
   // A run of text without white space longer than the buffer makes it grow.
-  if (in_.size() - kept_ < kChunk / 2) in_.resize(in_.size() * 2);
-  return {in_.data() + kept_, in_.size() - kept_};
+  if (in_size_ - kept_ < kChunk / 2) grow_input(in_size_ * 2);
+  return {in_.get() + kept_, in_size_ - kept_};
+}
+
+void TextTranslator::grow_input(std::size_t size) {
+  // Left as they are until written: pages never used cost nothing.
+  std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(size);
+  if (kept_) std::memcpy(more.get(), in_.get(), kept_);
+  in_ = std::move(more);
+  in_size_ = size;
 }
 
 void TextTranslator::commit(std::size_t n) {
@@ -96,13 +104,13 @@ void TextTranslator::commit(std::size_t n) {
     kept_ = total;
     return;
   }
-  translate(in_.data(), in_.data() + cut);
-  std::memmove(in_.data(), in_.data() + cut, total - cut);
+  translate(in_.get(), in_.get() + cut);
+  std::memmove(in_.get(), in_.get() + cut, total - cut);
   kept_ = total - cut;
 }
 
 void TextTranslator::finish(bool closing_break) {
-  translate(in_.data(), in_.data() + kept_);
+  translate(in_.get(), in_.get() + kept_);
   kept_ = 0;
   if (closing_break) put("\n");
   flush();

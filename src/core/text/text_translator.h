@@ -99,8 +99,12 @@ class TextTranslator final : public Engine {
   std::shared_ptr<const CompiledDictionary> dict_;
   TextRules rules_;
   ByteSink& sink_;
-  std::string in_;                   // the text not yet translated, then room for more
-  std::size_t kept_ = 0;             // bytes of `in_` not yet translated
+  /// Makes the input buffer `size` bytes long, keeping what it holds.
+  void grow_input(std::size_t size);
+
+  std::unique_ptr<char[]> in_;  // the text not yet translated, then room for more
+  std::size_t in_size_ = 0;
+  std::size_t kept_ = 0;  // bytes of `in_` not yet translated
   const char* unwritten_ = nullptr;  // the text from here on is not written yet
   std::string out_;                  // translated text not yet handed on
   std::vector<words::Char> chars_;   // the characters of the run being translated
