@@ -75,12 +75,34 @@ CompiledDictionary::Text CompiledDictionary::keep(std::string_view bytes) {
   return t;
 }
 
-std::size_t CompiledDictionary::slot_of(std::string_view key, std::uint64_t hash) const {
+CompiledDictionary::KeyParts::KeyParts(std::string_view key) {
+  const std::size_t n = key.size();
+  if (n >= 8) {
+    std::memcpy(&head, key.data(), 8);
+    std::memcpy(&tail, key.data() + n - 8, 8);
+  } else {
+    std::memcpy(&head, key.data(), n);
+  }
+  if (n <= 16) {
+    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    hash = h ^ (h >> 29);
+  } else {
+    hash = hash_key(key);
+  }
+}
+
+std::size_t CompiledDictionary::slot_of(std::string_view key,
+                                        const KeyParts& parts) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
+  std::size_t i = parts.hash & mask;
   for (; slots_[i].entry != kFree; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
-    if (s.hash == hash && s.key.size == key.size() &&
+    if (s.hash != parts.hash || s.key.size != key.size() || s.head != parts.head ||
+        s.tail != parts.tail)
+      continue;
+    if (key.size() <= 16 ||
         std::memcmp(store_.data() + s.key.at, key.data(), key.size()) == 0)
       break;
   }
@@ -101,8 +123,13 @@ void CompiledDictionary::grow() {
 
 const CompiledDictionary::Entry* CompiledDictionary::find(std::string_view key) const {
   if (slots_.empty()) return nullptr;
-  const Slot& s = slots_[slot_of(key, hash_key(key))];
+  const Slot& s = slots_[slot_of(key, KeyParts(key))];
   return s.entry == kFree ? nullptr : &entries_[s.entry];
+}
+
+std::optional<std::string_view> CompiledDictionary::Entry::exact_as_folded() const {
+  if (as_folded_ == kNoExact) return std::nullopt;
+  return dict_->text(dict_->exact_[first_exact_ + as_folded_].partner);
 }
 
 std::optional<std::string_view> CompiledDictionary::Entry::exact(
@@ -128,11 +155,12 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
       const std::string exact = unicode::exact_key(text);
       const std::string folded = unicode::folded_key(text);
       if (2 * (c->entries_.size() + 1) > c->slots_.size()) c->grow();
-      const std::uint64_t hash = hash_key(folded);
-      Slot& slot = c->slots_[c->slot_of(folded, hash)];
+      const KeyParts parts(folded);
+      Slot& slot = c->slots_[c->slot_of(folded, parts)];
       const Text partner = c->keep(text_in(pair, partner_of(column)));
       if (slot.entry == kFree) {
-        slot = {hash, c->keep(folded), static_cast<std::uint32_t>(c->entries_.size())};
+        slot = {parts.hash, parts.head, parts.tail, c->keep(folded),
+                static_cast<std::uint32_t>(c->entries_.size())};
         Entry entry;
         entry.folded_ = c->partners_.size();
         c->partners_.push_back(partner);
@@ -143,7 +171,11 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
       const bool known = std::any_of(mine.begin(), mine.end(), [&](const Exact& e) {
         return c->text(e.key) == exact;
       });
-      if (!known) mine.push_back({c->keep(exact), partner});
+      if (!known) {
+        if (exact == folded && c->entries_[slot.entry].as_folded_ == kNoExact)
+          c->entries_[slot.entry].as_folded_ = static_cast<std::uint32_t>(mine.size());
+        mine.push_back({c->keep(exact), partner});
+      }
     }
   }
   for (std::size_t i = 0; i < c->entries_.size(); ++i) {

@@ -32,6 +32,8 @@ enum class KeyUse : std::uint8_t {
 bool matchable_text(std::string_view text);
 
 class CompiledDictionary {
+  static constexpr std::uint32_t kNoExact = ~std::uint32_t{0};
+
  public:
   /// Compiles the pairs of `dict` for `mode`. Of the texts in the columns
   /// `mode` searches, only those `matchable_text` takes are kept; among texts
@@ -49,6 +51,8 @@ class CompiledDictionary {
     std::string_view folded() const { return dict_->text(folded_); }
     /// The partner of the first text whose exact key is `key`, or nothing.
     std::optional<std::string_view> exact(std::string_view key) const;
+    /// As `exact` for the folded key itself as the exact key.
+    std::optional<std::string_view> exact_as_folded() const;
 
    private:
     friend class CompiledDictionary;
@@ -56,6 +60,7 @@ class CompiledDictionary {
     std::uint64_t folded_ = 0;       // the partner, as a `Text` index
     std::uint32_t first_exact_ = 0;  // its exact keys in `exact_`
     std::uint32_t exact_count_ = 0;
+    std::uint32_t as_folded_ = kNoExact;  // the one of them that is the folded key
   };
 
   /// The texts whose folded key is `key`, or null.
@@ -77,10 +82,18 @@ class CompiledDictionary {
   /// A place of the hash table: an entry's folded key and its hash.
   struct Slot {
     std::uint64_t hash = 0;
+    std::uint64_t head = 0, tail = 0;  // the key's first and last 8 bytes
     Text key;
     std::uint32_t entry = kFree;
   };
   static constexpr std::uint32_t kFree = ~std::uint32_t{0};
+  /// A key's first and last 8 bytes (overlapping, or zero-filled, when it
+  /// is shorter than 16), and its hash: equal sizes, heads and tails make
+  /// keys of up to 16 bytes equal.
+  struct KeyParts {
+    std::uint64_t head = 0, tail = 0, hash = 0;
+    explicit KeyParts(std::string_view key);
+  };
 
   CompiledDictionary() = default;
   std::string_view text(const Text& t) const {
@@ -88,8 +101,8 @@ class CompiledDictionary {
   }
   std::string_view text(std::uint64_t index) const { return text(partners_[index]); }
   Text keep(std::string_view bytes);
-  /// The slot of `key` with hash `hash`: its own, or the free one it would take.
-  std::size_t slot_of(std::string_view key, std::uint64_t hash) const;
+  /// The slot of `key`: its own, or the free one it would take.
+  std::size_t slot_of(std::string_view key, const KeyParts& parts) const;
   void grow();
 
   std::string store_;           // every key and partner text

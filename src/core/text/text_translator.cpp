@@ -437,13 +437,18 @@ bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
   const bool ascii = known_ascii || all_ascii(form);
   std::string_view exact = form;
   std::string_view folded;
-  char small[64];  // the folded key of a short ASCII form
+  char small[64];           // the folded key of a short ASCII form
+  bool lower_case = false;  // an ASCII form that is its own folded key
   if (ascii && form.size() <= sizeof small) {
+    bool upper = false;
     for (std::size_t i = 0; i < form.size(); ++i) {
       const char c = form[i];
-      small[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      const bool u = c >= 'A' && c <= 'Z';
+      upper |= u;
+      small[i] = u ? static_cast<char>(c - 'A' + 'a') : c;
     }
     folded = {small, form.size()};
+    lower_case = !upper;
   } else if (ascii) {
     key_.assign(form);
     for (char& c : key_) {
@@ -459,7 +464,7 @@ bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
   const CompiledDictionary::Entry* entry = dict_->find(folded);
   if (!entry) return false;
   if (rules_.keys != KeyUse::folded_only) {
-    if (const auto t = entry->exact(exact)) {
+    if (const auto t = lower_case ? entry->exact_as_folded() : entry->exact(exact)) {
       found_.append(*t);
       return true;
     }

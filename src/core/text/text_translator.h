@@ -104,10 +104,10 @@ class TextTranslator final : public Engine {
 
   std::unique_ptr<char[]> in_;  // the text not yet translated, then room for more
   std::size_t in_size_ = 0;
-  std::size_t kept_ = 0;  // bytes of `in_` not yet translated
-  const char* unwritten_ = nullptr;  // the text from here on is not written yet
-  std::string out_;                  // translated text not yet handed on
-  std::vector<words::Char> chars_;   // the characters of the run being translated
+  std::size_t kept_ = 0;                   // bytes of `in_` not yet translated
+  const char* unwritten_ = nullptr;        // the text from here on is not written yet
+  std::string out_;                        // translated text not yet handed on
+  std::vector<words::Char> chars_;         // the characters of the run being translated
   std::vector<std::uint32_t> scheme_end_;  // for finding a URL's scheme in it
   std::vector<Piece> pieces_;              // the pieces of a word translated by its parts
   std::string found_;                      // translations with capitals
