@@ -1,6 +1,7 @@
-// kezcat, the filter, run as built: its output against kez's stream output,
-// its diagnostics and statuses, where it finds its dictionary, and how it
-// meets full disks, closed pipes and co-processes.
+// kezcat, the filter, run as built: its word list (-w) against kez's stream
+// output, the text it keeps by default, its diagnostics and statuses, where
+// it finds its dictionary, and how it meets full disks, closed pipes and
+// co-processes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,11 @@
 
 namespace kez::test {
 namespace {
+
+/// The usage line, which help begins with and usage errors end with.
+const std::string kUsage =
+    "usage: kezcat [-f DICT] [-e|-g|-a] [-c|-s] [-m|-l] [-w] [-j N] [-u] [--] "
+    "[FILE...]\n";
 
 /// The sample dictionary and the pairs at the fast paths' edges.
 std::string edge_language_file() {
@@ -92,9 +98,9 @@ class KezcatE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("kez.lng", kLng); }
 
-  /// Checks that kezcat writes what kez writes for `text` by the rule, on one
-  /// thread, on every core and from standard input, and on the thread counts
-  /// `threads` too.
+  /// Checks that kezcat -w writes what kez writes for `text` by the rule, on
+  /// one thread, on every core and from standard input, and on the thread
+  /// counts `threads` too.
   void expect_as_kez(const std::string& text, const Setting& setting,
                      const std::vector<std::string>& threads = {}) {
     dir.write("in", text);
@@ -104,7 +110,7 @@ class KezcatE2eTest : public ::testing::Test {
     ASSERT_EQ(run_kez(dir.path(), kez_args).status, 0);
     const std::string want = filter_output(dir.read("out"), text);
 
-    std::vector<std::string> args = {"-f", "edge.lng"};
+    std::vector<std::string> args = {"-w", "-f", "edge.lng"};
     args.insert(args.end(), setting.options.begin(), setting.options.end());
     std::vector<std::vector<std::string>> runs = {{"-j", "1", "in"}, {"in"}, {}};
     for (const std::string& n : threads) runs.push_back({"-j", n, "in"});
@@ -156,7 +162,7 @@ TEST_F(KezcatE2eTest, FilesInOrderAndStandardInputWhereverNamed) {
   dir.write("b", "friend hello\n");
   Stdin in;
   in.text = "hello hello\n";
-  const Result r = run_kezcat(dir.path(), {"a", "-", "b", "-"}, in);
+  const Result r = run_kezcat(dir.path(), {"-w", "a", "-", "b", "-"}, in);
   EXPECT_EQ(r.out, "neke \nzaka \nneke neke \nzaka neke \n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -170,14 +176,14 @@ TEST_F(KezcatE2eTest, OptionsAsGetoptReadsThem) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"in"}, "[HELLO] hello \n"},
-      {{"-ec", "in"}, "neke [neke] \n"},
-      {{"-c", "-g", "in"}, "[HELLO] hello \n"},
-      {{"in", "-c"}, "neke hello \n"},              // options after the files count too
-      {{"-e", "-a", "-c", "in"}, "neke hello \n"},  // the last direction wins
-      {{"-j2", "-fother.lng", "-e", "in"}, "[HELLO] [neke] \n"},
-      {{"-f", "other.lng", "-u", "-c", "in"}, "hallo [neke] \n"},
-      {{"--", "-e"}, "neke \n"},  // a file named -e
+      {{"-w", "in"}, "[HELLO] hello \n"},
+      {{"-wec", "in"}, "neke [neke] \n"},
+      {{"-c", "-w", "-g", "in"}, "[HELLO] hello \n"},
+      {{"in", "-c", "-w"}, "neke hello \n"},  // options after the files count too
+      {{"-w", "-e", "-a", "-c", "in"}, "neke hello \n"},  // the last direction wins
+      {{"-j2", "-fother.lng", "-we", "in"}, "[HELLO] [neke] \n"},
+      {{"-f", "other.lng", "-u", "-c", "-w", "in"}, "hallo [neke] \n"},
+      {{"-w", "--", "-e"}, "neke \n"},  // a file named -e
   };
   for (const Case& c : cases) {
     const Result r = run_kezcat(dir.path(), c.args);
@@ -190,10 +196,7 @@ TEST_F(KezcatE2eTest, OptionsAsGetoptReadsThem) {
 TEST_F(KezcatE2eTest, HelpAndVersionOnStandardOutput) {
   for (const char* help : {"--help", "-h", "--he"}) {
     const Result r = run_kezcat(dir.path(), {help, "missing"});
-    EXPECT_EQ(
-        r.out.rfind(
-            "usage: kezcat [-f DICT] [-e|-g|-a] [-c] [-j N] [-u] [--] [FILE...]\n", 0),
-        0u);
+    EXPECT_EQ(r.out.rfind(kUsage, 0), 0u);
     EXPECT_NE(r.out.find("  -j N "), std::string::npos);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -204,8 +207,6 @@ TEST_F(KezcatE2eTest, HelpAndVersionOnStandardOutput) {
 }
 
 TEST_F(KezcatE2eTest, UsageErrorsPrintTheUsageLineWithStatusTwo) {
-  const std::string usage =
-      "usage: kezcat [-f DICT] [-e|-g|-a] [-c] [-j N] [-u] [--] [FILE...]\n";
   dir.write("in", "hello\n");
   struct Case {
     std::vector<std::string> args;
@@ -220,11 +221,17 @@ TEST_F(KezcatE2eTest, UsageErrorsPrintTheUsageLineWithStatusTwo) {
       {{"-j", "1025", "in"}, "invalid thread count '1025' (a number from 1 to 1024)"},
       {{"--bogus", "in"}, "unrecognized option '--bogus'"},
       {{"--version=2"}, "option '--version' doesn't allow an argument"},
+      // kez's word list neither keeps exact matches apart nor marks or
+      // lists words: its own brackets are the marks.
+      {{"-w", "-s", "in"}, "-w cannot be used with -s, -m or -l"},
+      {{"-mw", "in"}, "-w cannot be used with -s, -m or -l"},
+      {{"-w", "in", "-l"}, "-w cannot be used with -s, -m or -l"},
+      {{"-l", "-c", "-m", "-e", "-w", "in"}, "-w cannot be used with -s, -m or -l"},
   };
   for (const Case& c : cases) {
     const Result r = run_kezcat(dir.path(), c.args);
     EXPECT_EQ(r.out, "") << c.said;
-    EXPECT_EQ(r.err, "kezcat: " + c.said + "\n" + usage);
+    EXPECT_EQ(r.err, "kezcat: " + c.said + "\n" + kUsage);
     EXPECT_EQ(r.status, 2) << c.said;
   }
 }
@@ -233,7 +240,7 @@ TEST_F(KezcatE2eTest, UnreadableInputsAreReportedAndSkipped) {
   dir.write("a", "hello\n");
   dir.write("b", "friend\n");
   std::filesystem::create_directory(dir.file("adir"));
-  const Result r = run_kezcat(dir.path(), {"a", "missing", "adir", "b"});
+  const Result r = run_kezcat(dir.path(), {"-w", "a", "missing", "adir", "b"});
   EXPECT_EQ(r.out, "neke \nzaka \n");
   EXPECT_EQ(r.err,
             "kezcat: missing: No such file or directory\n"
@@ -286,13 +293,14 @@ TEST_F(KezcatE2eTest, InstalledSampleIsFoundBesideTheProgram) {
   ScratchDir elsewhere;
   elsewhere.write("in", "hello\n");
   for (const std::string& program : {prefix.file("bin/kezcat"), prefix.file("link")}) {
-    const Result r = run_kezcat(elsewhere.path(), {"in"}, {}, "", {.program = program});
+    const Result r =
+        run_kezcat(elsewhere.path(), {"-w", "in"}, {}, "", {.program = program});
     EXPECT_EQ(r.out, "installed \n") << program;
     EXPECT_EQ(r.status, 0);
   }
   // A kez.lng in the current directory comes first.
   elsewhere.write("kez.lng", "\"hello\", \"local\"\n");
-  const Result r = run_kezcat(elsewhere.path(), {"in"}, {}, "",
+  const Result r = run_kezcat(elsewhere.path(), {"-w", "in"}, {}, "",
                               {.program = prefix.file("bin/kezcat")});
   EXPECT_EQ(r.out, "local \n");
   // One that is there but cannot even be looked at is not passed over.
@@ -317,7 +325,7 @@ TEST_F(KezcatE2eTest, NoCapOnTheDictionary) {
   dir.write("in", "w" + letters(0) + " w" + letters(8000) + " w" + letters(65535) + " w" +
                       letters(65536) + " w" + letters(99999) + " w" + letters(5) + " g" +
                       letters(77) + "\n");
-  const Result r = run_kezcat(dir.path(), {"-f", "big.lng", "in"});
+  const Result r = run_kezcat(dir.path(), {"-w", "-f", "big.lng", "in"});
   EXPECT_EQ(r.out, "g" + letters(0) + " g" + letters(8000) + " g" + letters(65535) +
                        " g" + letters(65536) + " g" + letters(99999) + " g" + letters(5) +
                        " w" + letters(77) + " \n");
@@ -328,7 +336,7 @@ TEST_F(KezcatE2eTest, InputThatIsTheOutputFileIsSkipped) {
   dir.write("in", "hello\n");
   dir.write("other", "friend\n");
   const Result r =
-      run_kezcat(dir.path(), {"in", "other"}, {}, dir.file("in"), {.append = true});
+      run_kezcat(dir.path(), {"-w", "in", "other"}, {}, dir.file("in"), {.append = true});
   EXPECT_EQ(r.err, "kezcat: in: input file is output file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.read("in"), "hello\nzaka \n");
@@ -351,7 +359,7 @@ TEST_F(KezcatE2eTest, InputIsTheOutputFileOnlyWithBytesLeft) {
       {"\"$K\" e - < f > f", "", 0, ""},
       {"\"$K\" f >> f", "kezcat: f: " + same, 1, "hello\n"},
       {"\"$K\" < f >> f", "kezcat: standard input: " + same, 1, "hello\n"},
-      {"\"$K\" g f > f", "kezcat: f: " + same, 1, "zaka \n"},
+      {"\"$K\" -w g f > f", "kezcat: f: " + same, 1, "zaka \n"},
       {"{ cat > /dev/null; \"$K\" >> f; } < f", "", 0, "hello\n"},
       {"{ head -c 3 > /dev/null; \"$K\" >> f; } < f", "kezcat: standard input: " + same,
        1, "hello\n"},
@@ -378,7 +386,7 @@ TEST_F(KezcatE2eTest, ClosedStandardInputIsReported) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "kezcat: standard input: Bad file descriptor\n");
   EXPECT_EQ(r.status, 1);
-  r = run_kezcat(dir.path(), {"in", "-", "in"}, closed);
+  r = run_kezcat(dir.path(), {"-w", "in", "-", "in"}, closed);
   EXPECT_EQ(r.out, "neke \nneke \n");
   EXPECT_EQ(r.err, "kezcat: standard input: Bad file descriptor\n");
   EXPECT_EQ(r.status, 1);
@@ -415,7 +423,7 @@ TEST_F(KezcatE2eTest, ClosedPipeEndsIt) {
 // With -u each line comes back as soon as it has gone in, so that kezcat
 // can serve as a co-process; without it, a pipe is read in large pieces.
 TEST_F(KezcatE2eTest, LineByLineAnswersEachLineAtOnce) {
-  LiveSession run(dir.path(), {"-u", "-e"}, kezcat_binary());
+  LiveSession run(dir.path(), {"-u", "-w", "-e"}, kezcat_binary());
   run.send("hello friend\n");
   EXPECT_EQ(run.read_until("\n"), "neke zaka ");
   run.send("friend");
