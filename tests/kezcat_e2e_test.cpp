@@ -127,8 +127,40 @@ class KezcatE2eTest : public ::testing::Test {
     }
   }
 
+  /// Checks that kezcat with `args` writes `want` for `text`: from a file on
+  /// one thread, on every core and on three, and from a pipe in blocks and
+  /// line by line (-u).
+  void expect_text(const std::vector<std::string>& args, const std::string& text,
+                   const std::string& want) {
+    dir.write("in", text);
+    const std::vector<std::vector<std::string>> runs = {
+        {"-j", "1", "in"}, {"in"}, {"-j", "3", "in"}, {}, {"-u"}};
+    for (const std::vector<std::string>& run : runs) {
+      std::vector<std::string> all = args;
+      all.insert(all.end(), run.begin(), run.end());
+      Stdin input;
+      if (run.empty() || run.back() != "in") input.text = text;  // through a pipe
+      const Result r = run_kezcat(dir.path(), all, input);
+      ASSERT_EQ(r.out, want) << ::testing::PrintToString(all) << " for "
+                             << ::testing::PrintToString(text.substr(0, 80));
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+    }
+  }
+
   ScratchDir dir;
 };
+
+/// A dictionary for the text kept: a few words, and a pair that only its
+/// capital tells from the next.
+const std::string kTextLng =
+    "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"my\", \"mi\"\n\"water\", \"xevi\"\n"
+    "\"dog\", \"zog\"\n\"Sun\", \"Tor\"\n\"sun\", \"ra\"\n";
+/// A line of English as it is written, and its translations.
+const std::string kSentence =
+    "\u201cHello,\u201d said my friend. The DOG\u2019s water-bowl\u2014cold!\n";
+const std::string kSentenceKept =
+    "\u201cNeke,\u201d said mi zaka. The ZOG\u2019s xevi-bowl\u2014cold!\n";
 
 TEST_F(KezcatE2eTest, WritesWhatKezWritesLessTheLineItAdds) {
   dir.write("edge.lng", edge_language_file());
@@ -155,6 +187,79 @@ TEST_F(KezcatE2eTest, LargeTextOnEveryThreadCountAsKezWritesIt) {
   expect_as_kez(text, kSettings[0], threads);
   expect_as_kez(text + "\n", kSettings[4], threads);
   expect_as_kez(text.substr(0, text.size() / 2) + "\x1a" + text, kSettings[2], threads);
+}
+
+// Without -w the text is kept: each word the dictionary has is replaced,
+// with the capitals it was written in, and every other byte copied.
+TEST_F(KezcatE2eTest, KeepsTheText) {
+  dir.write("text.lng", kTextLng);
+  dir.write("empty.lng", "");
+  // A BOM, CR LF, NUL, Ctrl-Z, bytes that are not UTF-8 (a lone lead byte, a
+  // Latin-1 word, an encoded surrogate, a code point past U+10FFFF), a tab,
+  // and no line feed at the end.
+  using namespace std::string_literals;
+  const std::string bytes =
+      "\xEF\xBB\xBFhello\r\nNUL\0here\x1a after\r\n\xFF\xFE \xC3( caf\xE9 \xED\xA0\x80 "
+      "\xF4\x90\x80\x80\n\tlast line"s;
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+    std::string out;
+  } cases[] = {
+      {{"-e"}, kSentence, kSentenceKept},
+      {{"-e", "-m"},
+       kSentence,
+       "\u201cNeke,\u201d [said] mi zaka. [The] ZOG\u2019s xevi-[bowl]\u2014[cold]!\n"},
+      {{"-e", "-l"}, kSentence, "said\nThe\nbowl\ncold\n"},
+      {{"-e", "-s"},
+       kSentence,
+       "\u201cHello,\u201d said mi zaka. The DOG\u2019s xevi-bowl\u2014cold!\n"},
+      {{"-e", "-c"}, kSentence, kSentenceKept},
+      // An exact match first, then a folded one; -c folded only, -s exact only.
+      {{"-e"}, "sun Sun SUN\n", "ra Tor TOR\n"},
+      {{"-e", "-c"}, "sun Sun SUN\n", "Tor Tor TOR\n"},
+      {{"-e", "-s"}, "sun Sun SUN\n", "ra Tor SUN\n"},
+      // With no pairs, the input comes back byte for byte.
+      {{"-f", "empty.lng"}, bytes, bytes},
+      {{"-f", "empty.lng", "-c"}, bytes, bytes},
+      {{"-f", "empty.lng", "-s", "-g"}, bytes, bytes},
+  };
+  for (Case& c : cases) {
+    if (c.args.front() != "-f") c.args.insert(c.args.begin(), {"-f", "text.lng"});
+    expect_text(c.args, c.text, c.out);
+  }
+}
+
+// Lines are independent, so a text of many chunks comes out the same on
+// every thread count: lines longer than a chunk with white space to cut
+// after, and one without, translated in order.
+TEST_F(KezcatE2eTest, LargeTextKeptOnEveryThreadCount) {
+  dir.write("text.lng", kTextLng);
+  std::string text;
+  std::string want;
+  for (int i = 0; i < 20000; ++i) {
+    text += kSentence;
+    want += kSentenceKept;
+    if (i % 4999 == 0) {
+      for (int w = 0; w < 50000; ++w) {
+        text += w % 2 ? "friend, " : "hello-dog-x\t";
+        want += w % 2 ? "zaka, " : "neke-zog-x\t";
+      }
+      text += "\r\n";
+      want += "\r\n";
+    }
+    if (i % 7001 == 0) {
+      for (int w = 0; w < 50000; ++w) {
+        text += "Water-dog.";
+        want += "Xevi-zog.";
+      }
+      text += "\n";
+      want += "\n";
+    }
+  }
+  text += "the end";
+  want += "the end";
+  expect_text({"-f", "text.lng", "-e"}, text, want);
 }
 
 TEST_F(KezcatE2eTest, FilesInOrderAndStandardInputWhereverNamed) {
