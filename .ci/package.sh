@@ -83,9 +83,9 @@ share/man/man5/kez.5.gz
 EOF
 }
 
-# What kezcat -e prints for "hello" with the sample dictionary: the first
-# galactic partner of "hello", and a space.
-hello=$(sed -n 's/^"hello", "\([^"]*\)".*/\1 /p' kez.lng | head -n 1)
+# What kezcat -e prints for "hello" with the sample dictionary, its line feed
+# aside: the first galactic partner of "hello", the text kept around it.
+hello=$(sed -n 's/^"hello", "\([^"]*\)".*/\1/p' kez.lng | head -n 1)
 [ -n "$hello" ] || { echo "no \"hello\" in kez.lng"; exit 1; }
 
 # Checks the installed tree below "$1" (a prefix).
@@ -145,7 +145,7 @@ check_tree() {
 
 # Runs an example of kezcat.1 as its EXAMPLES section tells: the examples
 # copied from the installation below "$1" into an empty directory, the
-# words of story.txt that vulcan.lng lacks listed there.
+# words of story.txt that vulcan.lng lacks counted there.
 check_examples() {
   local prefix=$1 what=$2
   local dir=$scratch/examples
@@ -158,11 +158,11 @@ check_examples() {
   cp "$prefix${copy#/usr}"/* "$dir"
   local lacking status=0
   lacking=$(cd "$dir" && PATH="$prefix/bin:$PATH" &&
-    kezcat -e -f vulcan.lng story.txt | grep -o '\[[^]]*\]' | sort -u) || status=$?
+    kezcat -l -e -f vulcan.lng story.txt | sort | uniq -c | sort -rn) || status=$?
   [ "$status" -eq 0 ] || fail "$what: the example of kezcat.1 failed with status $status"
-  # story.txt has words vulcan.lng lacks, and some it has.
-  grep -qx '\[boy\]' <<<"$lacking" || fail "$what: the example did not list [boy]: $lacking"
-  grep -qx '\[water\]' <<<"$lacking" && fail "$what: the example listed [water]"
+  # story.txt has words vulcan.lng lacks (boy three times), and some it has.
+  grep -qx ' *3 boy' <<<"$lacking" || fail "$what: the example did not count boy: $lacking"
+  grep -q ' water$' <<<"$lacking" && fail "$what: the example listed water"
   return 0
 }
 

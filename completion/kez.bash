@@ -127,7 +127,7 @@ _kezcat() {
     [[ $taking_options == 1 ]] || continue
     if [[ $word == -- ]]; then
       taking_options=0
-    elif [[ $word =~ ^-[egacu]*[fj]$ ]]; then
+    elif [[ $word =~ ^-[egacsmlwu]*[fj]$ ]]; then
       prev=-${word: -1}
     fi
     # The value of a -f or -j is no option, whatever it looks like.
@@ -160,7 +160,7 @@ _kezcat() {
       ;;
     -*)
       local option
-      for option in -f -e -g -a -c -j -u -h -V --help --version; do
+      for option in -f -e -g -a -c -s -m -l -w -j -u -h -V --help --version; do
         [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
       done
       return 0

@@ -304,7 +304,7 @@ TEST(ShellCompletionTest, KezcatOptionsAndTheirValues) {
       if (name.starts_with("-")) help_options.push_back(name);
     }
   }
-  ASSERT_EQ(help_options.size(), 11u) << filter_help_text();
+  ASSERT_EQ(help_options.size(), 15u) << filter_help_text();
 
   const struct {
     std::vector<std::string> words;
@@ -316,6 +316,7 @@ TEST(ShellCompletionTest, KezcatOptionsAndTheirValues) {
       {{"kezcat", "-f", ""}, {"B.LNG", "a.lng", "sub"}},
       {{"kezcat", "-f", "sub/"}, {"sub/c.lng"}},
       {{"kezcat", "-ecf", "s"}, {"sub"}},
+      {{"kezcat", "-slf", ""}, {"B.LNG", "a.lng", "sub"}},
       {{"kezcat", "-e", "n"}, {"notes.txt"}},
       {{"kezcat", "-f", "a.lng", ""}, every_file},
       {{"kezcat", "-f", "a.lng", "-e", "x", ""}, every_file},
@@ -326,6 +327,7 @@ TEST(ShellCompletionTest, KezcatOptionsAndTheirValues) {
       {{"kezcat", "-f", "-j", ""}, every_file},
       {{"kezcat", "-j", ""}, counts("", "")},
       {{"kezcat", "-cj", "1"}, counts("", "1")},
+      {{"kezcat", "-wj", "1"}, counts("", "1")},
       {{"kezcat", "-j1"}, counts("-j", "1")},
       {{"kezcat", "-j", "x"}, {}},
   };

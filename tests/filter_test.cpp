@@ -37,12 +37,14 @@ struct Outcome {
 /// Where a run's standard output goes.
 enum class Output { pipe, closed_pipe, file_out };
 
-/// Runs kezcat on `args` in a file system holding kez.lng (hello: neke), the
-/// file "a" ("hello x\n") and the file "out" ("hello\n"), with standard
-/// input `std_in` and standard output as `output` says ("out" itself, for
+/// Runs kezcat -w (kez's word list, whose brackets show what was read) on
+/// `args` in a file system holding kez.lng (hello: neke), the file "a"
+/// ("hello x\n") and the file "out" ("hello\n"), with standard input
+/// `std_in` and standard output as `output` says ("out" itself, for
 /// `file_out`).
 Outcome run(std::vector<std::string> args, ReadFile& std_in,
             Output output = Output::pipe) {
+  args.insert(args.begin(), "-w");
   MemoryFileSystem fs;
   fs.put("kez.lng", "\"hello\", \"neke\"\n");
   fs.put("a", "hello x\n");

@@ -1,6 +1,7 @@
-// kezcat, the filter, run as built: its output against kez's stream output,
-// its diagnostics and statuses, where it finds its dictionary, and how it
-// meets full disks, closed pipes and co-processes.
+// kezcat, the filter, run as built: its word list (-w) against kez's stream
+// output, the text it keeps by default, its diagnostics and statuses, where
+// it finds its dictionary, and how it meets full disks, closed pipes and
+// co-processes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,11 @@
 
 namespace kez::test {
 namespace {
+
+/// The usage line, which help begins with and usage errors end with.
+const std::string kUsage =
+    "usage: kezcat [-f DICT] [-e|-g|-a] [-c|-s] [-m|-l] [-w] [-j N] [-u] [--] "
+    "[FILE...]\n";
 
 /// The sample dictionary and the pairs at the fast paths' edges.
 std::string edge_language_file() {
@@ -92,9 +98,9 @@ class KezcatE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("kez.lng", kLng); }
 
-  /// Checks that kezcat writes what kez writes for `text` by the rule, on one
-  /// thread, on every core and from standard input, and on the thread counts
-  /// `threads` too.
+  /// Checks that kezcat -w writes what kez writes for `text` by the rule, on
+  /// one thread, on every core and from standard input, and on the thread
+  /// counts `threads` too.
   void expect_as_kez(const std::string& text, const Setting& setting,
                      const std::vector<std::string>& threads = {}) {
     dir.write("in", text);
@@ -104,7 +110,7 @@ class KezcatE2eTest : public ::testing::Test {
     ASSERT_EQ(run_kez(dir.path(), kez_args).status, 0);
     const std::string want = filter_output(dir.read("out"), text);
 
-    std::vector<std::string> args = {"-f", "edge.lng"};
+    std::vector<std::string> args = {"-w", "-f", "edge.lng"};
     args.insert(args.end(), setting.options.begin(), setting.options.end());
     std::vector<std::vector<std::string>> runs = {{"-j", "1", "in"}, {"in"}, {}};
     for (const std::string& n : threads) runs.push_back({"-j", n, "in"});
@@ -121,8 +127,40 @@ class KezcatE2eTest : public ::testing::Test {
     }
   }
 
+  /// Checks that kezcat with `args` writes `want` for `text`: from a file on
+  /// one thread, on every core and on three, and from a pipe in blocks and
+  /// line by line (-u).
+  void expect_text(const std::vector<std::string>& args, const std::string& text,
+                   const std::string& want) {
+    dir.write("in", text);
+    const std::vector<std::vector<std::string>> runs = {
+        {"-j", "1", "in"}, {"in"}, {"-j", "3", "in"}, {}, {"-u"}};
+    for (const std::vector<std::string>& run : runs) {
+      std::vector<std::string> all = args;
+      all.insert(all.end(), run.begin(), run.end());
+      Stdin input;
+      if (run.empty() || run.back() != "in") input.text = text;  // through a pipe
+      const Result r = run_kezcat(dir.path(), all, input);
+      ASSERT_EQ(r.out, want) << ::testing::PrintToString(all) << " for "
+                             << ::testing::PrintToString(text.substr(0, 80));
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+    }
+  }
+
   ScratchDir dir;
 };
+
+/// A dictionary for the text kept: a few words, and a pair that only its
+/// capital tells from the next.
+const std::string kTextLng =
+    "\"hello\", \"neke\"\n\"friend\", \"zaka\"\n\"my\", \"mi\"\n\"water\", \"xevi\"\n"
+    "\"dog\", \"zog\"\n\"Sun\", \"Tor\"\n\"sun\", \"ra\"\n";
+/// A line of English as it is written, and its translations.
+const std::string kSentence =
+    "\u201cHello,\u201d said my friend. The DOG\u2019s water-bowl\u2014cold!\n";
+const std::string kSentenceKept =
+    "\u201cNeke,\u201d said mi zaka. The ZOG\u2019s xevi-bowl\u2014cold!\n";
 
 TEST_F(KezcatE2eTest, WritesWhatKezWritesLessTheLineItAdds) {
   dir.write("edge.lng", edge_language_file());
@@ -151,12 +189,85 @@ TEST_F(KezcatE2eTest, LargeTextOnEveryThreadCountAsKezWritesIt) {
   expect_as_kez(text.substr(0, text.size() / 2) + "\x1a" + text, kSettings[2], threads);
 }
 
+// Without -w the text is kept: each word the dictionary has is replaced,
+// with the capitals it was written in, and every other byte copied.
+TEST_F(KezcatE2eTest, KeepsTheText) {
+  dir.write("text.lng", kTextLng);
+  dir.write("empty.lng", "");
+  // A BOM, CR LF, NUL, Ctrl-Z, bytes that are not UTF-8 (a lone lead byte, a
+  // Latin-1 word, an encoded surrogate, a code point past U+10FFFF), a tab,
+  // and no line feed at the end.
+  using namespace std::string_literals;
+  const std::string bytes =
+      "\xEF\xBB\xBFhello\r\nNUL\0here\x1a after\r\n\xFF\xFE \xC3( caf\xE9 \xED\xA0\x80 "
+      "\xF4\x90\x80\x80\n\tlast line"s;
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+    std::string out;
+  } cases[] = {
+      {{"-e"}, kSentence, kSentenceKept},
+      {{"-e", "-m"},
+       kSentence,
+       "\u201cNeke,\u201d [said] mi zaka. [The] ZOG\u2019s xevi-[bowl]\u2014[cold]!\n"},
+      {{"-e", "-l"}, kSentence, "said\nThe\nbowl\ncold\n"},
+      {{"-e", "-s"},
+       kSentence,
+       "\u201cHello,\u201d said mi zaka. The DOG\u2019s xevi-bowl\u2014cold!\n"},
+      {{"-e", "-c"}, kSentence, kSentenceKept},
+      // An exact match first, then a folded one; -c folded only, -s exact only.
+      {{"-e"}, "sun Sun SUN\n", "ra Tor TOR\n"},
+      {{"-e", "-c"}, "sun Sun SUN\n", "Tor Tor TOR\n"},
+      {{"-e", "-s"}, "sun Sun SUN\n", "ra Tor SUN\n"},
+      // With no pairs, the input comes back byte for byte.
+      {{"-f", "empty.lng"}, bytes, bytes},
+      {{"-f", "empty.lng", "-c"}, bytes, bytes},
+      {{"-f", "empty.lng", "-s", "-g"}, bytes, bytes},
+  };
+  for (Case& c : cases) {
+    if (c.args.front() != "-f") c.args.insert(c.args.begin(), {"-f", "text.lng"});
+    expect_text(c.args, c.text, c.out);
+  }
+}
+
+// Lines are independent, so a text of many chunks comes out the same on
+// every thread count: lines longer than a chunk with white space to cut
+// after, and one without, translated in order.
+TEST_F(KezcatE2eTest, LargeTextKeptOnEveryThreadCount) {
+  dir.write("text.lng", kTextLng);
+  std::string text;
+  std::string want;
+  for (int i = 0; i < 20000; ++i) {
+    text += kSentence;
+    want += kSentenceKept;
+    if (i % 4999 == 0) {
+      for (int w = 0; w < 50000; ++w) {
+        text += w % 2 ? "friend, " : "hello-dog-x\t";
+        want += w % 2 ? "zaka, " : "neke-zog-x\t";
+      }
+      text += "\r\n";
+      want += "\r\n";
+    }
+    if (i % 7001 == 0) {
+      for (int w = 0; w < 50000; ++w) {
+        text += "Water-dog.";
+        want += "Xevi-zog.";
+      }
+      text += "\n";
+      want += "\n";
+    }
+  }
+  text += "the end";
+  want += "the end";
+  expect_text({"-f", "text.lng", "-e"}, text, want);
+}
+
 TEST_F(KezcatE2eTest, FilesInOrderAndStandardInputWhereverNamed) {
   dir.write("a", "hello\nfriend");
   dir.write("b", "friend hello\n");
   Stdin in;
   in.text = "hello hello\n";
-  const Result r = run_kezcat(dir.path(), {"a", "-", "b", "-"}, in);
+  const Result r = run_kezcat(dir.path(), {"-w", "a", "-", "b", "-"}, in);
   EXPECT_EQ(r.out, "neke \nzaka \nneke neke \nzaka neke \n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -170,14 +281,14 @@ TEST_F(KezcatE2eTest, OptionsAsGetoptReadsThem) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"in"}, "[HELLO] hello \n"},
-      {{"-ec", "in"}, "neke [neke] \n"},
-      {{"-c", "-g", "in"}, "[HELLO] hello \n"},
-      {{"in", "-c"}, "neke hello \n"},              // options after the files count too
-      {{"-e", "-a", "-c", "in"}, "neke hello \n"},  // the last direction wins
-      {{"-j2", "-fother.lng", "-e", "in"}, "[HELLO] [neke] \n"},
-      {{"-f", "other.lng", "-u", "-c", "in"}, "hallo [neke] \n"},
-      {{"--", "-e"}, "neke \n"},  // a file named -e
+      {{"-w", "in"}, "[HELLO] hello \n"},
+      {{"-wec", "in"}, "neke [neke] \n"},
+      {{"-c", "-w", "-g", "in"}, "[HELLO] hello \n"},
+      {{"in", "-c", "-w"}, "neke hello \n"},  // options after the files count too
+      {{"-w", "-e", "-a", "-c", "in"}, "neke hello \n"},  // the last direction wins
+      {{"-j2", "-fother.lng", "-we", "in"}, "[HELLO] [neke] \n"},
+      {{"-f", "other.lng", "-u", "-c", "-w", "in"}, "hallo [neke] \n"},
+      {{"-w", "--", "-e"}, "neke \n"},  // a file named -e
   };
   for (const Case& c : cases) {
     const Result r = run_kezcat(dir.path(), c.args);
@@ -190,10 +301,7 @@ TEST_F(KezcatE2eTest, OptionsAsGetoptReadsThem) {
 TEST_F(KezcatE2eTest, HelpAndVersionOnStandardOutput) {
   for (const char* help : {"--help", "-h", "--he"}) {
     const Result r = run_kezcat(dir.path(), {help, "missing"});
-    EXPECT_EQ(
-        r.out.rfind(
-            "usage: kezcat [-f DICT] [-e|-g|-a] [-c] [-j N] [-u] [--] [FILE...]\n", 0),
-        0u);
+    EXPECT_EQ(r.out.rfind(kUsage, 0), 0u);
     EXPECT_NE(r.out.find("  -j N "), std::string::npos);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -204,8 +312,6 @@ TEST_F(KezcatE2eTest, HelpAndVersionOnStandardOutput) {
 }
 
 TEST_F(KezcatE2eTest, UsageErrorsPrintTheUsageLineWithStatusTwo) {
-  const std::string usage =
-      "usage: kezcat [-f DICT] [-e|-g|-a] [-c] [-j N] [-u] [--] [FILE...]\n";
   dir.write("in", "hello\n");
   struct Case {
     std::vector<std::string> args;
@@ -220,11 +326,17 @@ TEST_F(KezcatE2eTest, UsageErrorsPrintTheUsageLineWithStatusTwo) {
       {{"-j", "1025", "in"}, "invalid thread count '1025' (a number from 1 to 1024)"},
       {{"--bogus", "in"}, "unrecognized option '--bogus'"},
       {{"--version=2"}, "option '--version' doesn't allow an argument"},
+      // kez's word list neither keeps exact matches apart nor marks or
+      // lists words: its own brackets are the marks.
+      {{"-w", "-s", "in"}, "-w cannot be used with -s, -m or -l"},
+      {{"-mw", "in"}, "-w cannot be used with -s, -m or -l"},
+      {{"-w", "in", "-l"}, "-w cannot be used with -s, -m or -l"},
+      {{"-l", "-c", "-m", "-e", "-w", "in"}, "-w cannot be used with -s, -m or -l"},
   };
   for (const Case& c : cases) {
     const Result r = run_kezcat(dir.path(), c.args);
     EXPECT_EQ(r.out, "") << c.said;
-    EXPECT_EQ(r.err, "kezcat: " + c.said + "\n" + usage);
+    EXPECT_EQ(r.err, "kezcat: " + c.said + "\n" + kUsage);
     EXPECT_EQ(r.status, 2) << c.said;
   }
 }
@@ -233,7 +345,7 @@ TEST_F(KezcatE2eTest, UnreadableInputsAreReportedAndSkipped) {
   dir.write("a", "hello\n");
   dir.write("b", "friend\n");
   std::filesystem::create_directory(dir.file("adir"));
-  const Result r = run_kezcat(dir.path(), {"a", "missing", "adir", "b"});
+  const Result r = run_kezcat(dir.path(), {"-w", "a", "missing", "adir", "b"});
   EXPECT_EQ(r.out, "neke \nzaka \n");
   EXPECT_EQ(r.err,
             "kezcat: missing: No such file or directory\n"
@@ -286,13 +398,14 @@ TEST_F(KezcatE2eTest, InstalledSampleIsFoundBesideTheProgram) {
   ScratchDir elsewhere;
   elsewhere.write("in", "hello\n");
   for (const std::string& program : {prefix.file("bin/kezcat"), prefix.file("link")}) {
-    const Result r = run_kezcat(elsewhere.path(), {"in"}, {}, "", {.program = program});
+    const Result r =
+        run_kezcat(elsewhere.path(), {"-w", "in"}, {}, "", {.program = program});
     EXPECT_EQ(r.out, "installed \n") << program;
     EXPECT_EQ(r.status, 0);
   }
   // A kez.lng in the current directory comes first.
   elsewhere.write("kez.lng", "\"hello\", \"local\"\n");
-  const Result r = run_kezcat(elsewhere.path(), {"in"}, {}, "",
+  const Result r = run_kezcat(elsewhere.path(), {"-w", "in"}, {}, "",
                               {.program = prefix.file("bin/kezcat")});
   EXPECT_EQ(r.out, "local \n");
   // One that is there but cannot even be looked at is not passed over.
@@ -317,7 +430,7 @@ TEST_F(KezcatE2eTest, NoCapOnTheDictionary) {
   dir.write("in", "w" + letters(0) + " w" + letters(8000) + " w" + letters(65535) + " w" +
                       letters(65536) + " w" + letters(99999) + " w" + letters(5) + " g" +
                       letters(77) + "\n");
-  const Result r = run_kezcat(dir.path(), {"-f", "big.lng", "in"});
+  const Result r = run_kezcat(dir.path(), {"-w", "-f", "big.lng", "in"});
   EXPECT_EQ(r.out, "g" + letters(0) + " g" + letters(8000) + " g" + letters(65535) +
                        " g" + letters(65536) + " g" + letters(99999) + " g" + letters(5) +
                        " w" + letters(77) + " \n");
@@ -328,7 +441,7 @@ TEST_F(KezcatE2eTest, InputThatIsTheOutputFileIsSkipped) {
   dir.write("in", "hello\n");
   dir.write("other", "friend\n");
   const Result r =
-      run_kezcat(dir.path(), {"in", "other"}, {}, dir.file("in"), {.append = true});
+      run_kezcat(dir.path(), {"-w", "in", "other"}, {}, dir.file("in"), {.append = true});
   EXPECT_EQ(r.err, "kezcat: in: input file is output file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.read("in"), "hello\nzaka \n");
@@ -351,7 +464,7 @@ TEST_F(KezcatE2eTest, InputIsTheOutputFileOnlyWithBytesLeft) {
       {"\"$K\" e - < f > f", "", 0, ""},
       {"\"$K\" f >> f", "kezcat: f: " + same, 1, "hello\n"},
       {"\"$K\" < f >> f", "kezcat: standard input: " + same, 1, "hello\n"},
-      {"\"$K\" g f > f", "kezcat: f: " + same, 1, "zaka \n"},
+      {"\"$K\" -w g f > f", "kezcat: f: " + same, 1, "zaka \n"},
       {"{ cat > /dev/null; \"$K\" >> f; } < f", "", 0, "hello\n"},
       {"{ head -c 3 > /dev/null; \"$K\" >> f; } < f", "kezcat: standard input: " + same,
        1, "hello\n"},
@@ -378,7 +491,7 @@ TEST_F(KezcatE2eTest, ClosedStandardInputIsReported) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "kezcat: standard input: Bad file descriptor\n");
   EXPECT_EQ(r.status, 1);
-  r = run_kezcat(dir.path(), {"in", "-", "in"}, closed);
+  r = run_kezcat(dir.path(), {"-w", "in", "-", "in"}, closed);
   EXPECT_EQ(r.out, "neke \nneke \n");
   EXPECT_EQ(r.err, "kezcat: standard input: Bad file descriptor\n");
   EXPECT_EQ(r.status, 1);
@@ -415,7 +528,7 @@ TEST_F(KezcatE2eTest, ClosedPipeEndsIt) {
 // With -u each line comes back as soon as it has gone in, so that kezcat
 // can serve as a co-process; without it, a pipe is read in large pieces.
 TEST_F(KezcatE2eTest, LineByLineAnswersEachLineAtOnce) {
-  LiveSession run(dir.path(), {"-u", "-e"}, kezcat_binary());
+  LiveSession run(dir.path(), {"-u", "-w", "-e"}, kezcat_binary());
   run.send("hello friend\n");
   EXPECT_EQ(run.read_until("\n"), "neke zaka ");
   run.send("friend");

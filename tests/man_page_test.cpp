@@ -195,8 +195,8 @@ TEST(ManPageTest, KezcatDescribesEveryOptionOfItsHelp) {
       item_names(KEZ_FILTER_MAN_PAGE, TagNames::every_name);
   ASSERT_FALSE(items.empty()) << "no items in " << KEZ_FILTER_MAN_PAGE;
   const std::vector<std::string> options = option_names(filter_help_text());
-  // -f -e -g -a -c -j -u, -h and -V with their long forms.
-  ASSERT_EQ(options.size(), 11u) << filter_help_text();
+  // -f -e -g -a -c -s -m -l -w -j -u, -h and -V with their long forms.
+  ASSERT_EQ(options.size(), 15u) << filter_help_text();
   for (const std::string& option : options) {
     EXPECT_TRUE(items.count(option)) << option << " has no item in kezcat.1";
   }

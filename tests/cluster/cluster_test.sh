@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # cluster_test.sh: kezcat under GNU parallel writes, byte for byte, what one
-# kezcat writes for the whole file: on this machine (parallel --pipe-part -k,
-# blocks of several sizes, every direction) and over ssh on several hosts
+# kezcat writes for the whole file, keeping the text and as kez's word list
+# (-w): on this machine (parallel --pipe-part -k, blocks of several sizes,
+# every direction, the ways of looking words up and of showing the words the
+# dictionary lacks) and over ssh on several hosts
 # (parallel -S host1,host2 --basefile DICT), the hosts being throw-away users
 # with an sshd of their own each on the loopback interface (see hosts.sh).
 #
@@ -54,7 +56,9 @@ cd "$WORK" || exit 1
 cp "$DICT" dict.lng
 
 # The text: lines of the dictionary's words on both sides, in any case, with
-# words it lacks, separators of every kind, empty lines and CR LF line ends;
+# words it lacks, separators of every kind (curly quotes, dashes, the
+# ellipsis and possessives in UTF-8 among them), empty lines and CR LF line
+# ends;
 # made with a generator of its own, so the same bytes everywhere. "small" is
 # 3.6 MB of it, "big" 12 copies of that (43 MB) and a last line
 # without a line feed.
@@ -64,7 +68,11 @@ awk -v lines=48000 '
   NF >= 5 { word[n++] = $2; word[n++] = $4 }
   END {
     x = 20261222
-    split(" |, |. |  |; |: |! |? |(|) |\"|/|-| 7 |#|...| = |[|]|`", sep, "|")
+    seps = " |, |. |  |; |: |! |? |(|) |\"|/|-| 7 |#|...| = |[|]|`|\t|"
+    # in UTF-8: the possessive of U+2019, the quotes U+201C and U+201D, the
+    # em dash U+2014 and the ellipsis U+2026
+    seps = seps "\342\200\231s |\342\200\234|\342\200\235 |\342\200\224|\342\200\246 "
+    split(seps, sep, "|")
     for (l = 0; l < lines; l++) {
       if (rnd(40) == 0) { print ""; continue }
       line = ""
@@ -122,16 +130,22 @@ reference() {
 
 # --- on this machine --------------------------------------------------------
 # block, file, kezcat's options: the command as documented (32M) and blocks
-# small enough for many jobs, in every direction, each job on one thread or
-# on all.
+# small enough for many jobs, in every direction, the text kept (found by
+# either key, folded only or exact only; the words the dictionary lacks
+# copied, marked or listed) and kez's word list (-w, with and without -c),
+# each job on one thread or on all.
 local_cases=(
   "32M big -e"
-  "1M big -e"
+  "32M big -e -w"
   "1M big -e -j 1"
+  "1M big -e -w -j 1"
   "1M small -g"
+  "1M small -g -w"
   "1M small -a -c"
-  "100k small -a"
-  "100k small -g -c -j 2"
+  "1M small -a -c -w"
+  "100k small -a -m"
+  "100k small -e -s -l"
+  "100k small -g -c -j 2 -w"
 )
 for case in "${local_cases[@]}"; do
   read -r block file opts <<<"$case"
@@ -143,9 +157,12 @@ for case in "${local_cases[@]}"; do
     fail "parallel --pipe-part -a $file --block $block ... kezcat $opts: status $?"
   fi
 done
-ref=$(reference big -e)
-[[ -s "$ref" ]] || fail "kezcat wrote nothing for big"
-if cmp -s big "$ref"; then fail "kezcat -e wrote its input unchanged"; fi
+for opts in "-e" "-e -w"; do
+  read -ra opt <<<"$opts"
+  ref=$(reference big "${opt[@]}")
+  [[ -s "$ref" ]] || fail "kezcat $opts wrote nothing for big"
+  if cmp -s big "$ref"; then fail "kezcat $opts wrote its input unchanged"; fi
+done
 
 # --- on several hosts -------------------------------------------------------
 if ! why=$(hosts_missing); then
@@ -161,7 +178,7 @@ export PARALLEL_SSH=$HOSTS_SSH
 # block, file, kezcat's options: blocks small enough to give both hosts work.
 host_cases=(
   "4M big -e"
-  "256k small -a -c"
+  "256k small -a -c -w"
 )
 for case in "${host_cases[@]}"; do
   read -r block file opts <<<"$case"
