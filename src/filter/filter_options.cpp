@@ -227,8 +227,9 @@ std::string_view filter_help_text() {
     }
     t += "\n"
          "Auto mode is the default. Each word the dictionary has is replaced and\n"
-         "everything else is copied; a word is found as written, else with its\n"
-         "letters folded, taking its capitals over, unless -c or -s is given.\n"
+         "everything else is copied. A word is found as written, else with its\n"
+         "letters folded (its capitals then carried over); -c finds words folded\n"
+         "only, -s as written only.\n"
          "Exit status: 0 when all went well, 1 when an input or the output failed,\n"
          "2 for a usage error or a dictionary that cannot be read.\n";
     return t;
