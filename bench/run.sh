@@ -21,10 +21,11 @@
 # the synthetic corpus and the English prose corpus (for the sample
 # dictionary kez.lng); check that kez and bench/translate.awk write the same
 # bytes in all three modes and both case settings, and that kez on every core
-# writes what it writes on one; time whole processes alternately (stream
-# translation on one core and on every core, to /dev/null and to a new file,
-# on both corpora; the scaling by thread count; start-up; the dictionary-size
-# curve); time kezcat against kez and mawk, GNU parallel's jobs of kezcat
+# writes what it writes on one, and that kezcat -w (kez's word list) writes
+# what kez does; time whole processes alternately (stream translation on one
+# core and on every core, to /dev/null and to a new file, on both corpora;
+# the scaling by thread count; start-up; the dictionary-size curve); time
+# kezcat -w against kez and mawk, GNU parallel's jobs of kezcat
 # against kezcat's threads, kezcat's start-up and its throughput with a
 # 100 000-pair dictionary, and GNU parallel over ssh on the loopback
 # interface; run the micro-benchmarks. Everything runs under LC_ALL=C. mawk
@@ -211,9 +212,9 @@ for corpus in "$CORPUS:d8000" "$PROSE:sample"; do
 done
 rm -f "$OUT_1" "$OUT_N"
 
-section "check: kezcat gives kez's bytes, on one thread, on every core and under GNU parallel"
-# kezcat writes what kez writes less its last line break when the text ends
-# in a line feed.
+section "check: kezcat -w gives kez's bytes, on one thread, on every core and under GNU parallel"
+# kezcat -w writes what kez writes less its last line break when the text
+# ends in a line feed.
 OUT_K=$DATA/check-kez.out
 OUT_E=$DATA/check-expected.out
 OUT_C=$DATA/check-kezcat.out
@@ -230,12 +231,12 @@ kezcat_check() {
   cmp "$OUT_E" "$OUT_C" || die "MISMATCH: $label and kez -a differ on $(basename "$PROSE")"
   printf 'same: %-44s = kez -a on %s\n' "$label" "$(basename "$PROSE")"
 }
-kezcat_check "kezcat -j 1 -a" taskset -c "$ONE" "$KEZCAT" -j 1 -a "$PROSE"
-kezcat_check "kezcat -a ($NCPU threads)" "$KEZCAT" -a "$PROSE"
+kezcat_check "kezcat -w -j 1 -a" taskset -c "$ONE" "$KEZCAT" -w -j 1 -a "$PROSE"
+kezcat_check "kezcat -w -a ($NCPU threads)" "$KEZCAT" -w -a "$PROSE"
 # shellcheck disable=SC2016 # the arguments are the inner shell's
-kezcat_check "kezcat -a < pipe" sh -c 'cat "$1" | "$2" -a' sh "$PROSE" "$KEZCAT"
-kezcat_check "parallel --block 1M -j 4 -k kezcat -j 1 -a" \
-  parallel --pipe-part -a "$PROSE" --block 1M -j 4 -k "$KEZCAT" -j 1 -a
+kezcat_check "kezcat -w -a < pipe" sh -c 'cat "$1" | "$2" -w -a' sh "$PROSE" "$KEZCAT"
+kezcat_check "parallel --block 1M -j 4 -k kezcat -w -j 1 -a" \
+  parallel --pipe-part -a "$PROSE" --block 1M -j 4 -k "$KEZCAT" -w -j 1 -a
 taskset -c "$ONE" "$KEZCAT" -f "$DATA/dict-100000.lng" -j 1 -a "$CORPUS" >"$OUT_K" ||
   die "kezcat with 100000 pairs failed"
 "$KEZCAT" -f "$DATA/dict-100000.lng" -a "$CORPUS" >"$OUT_C" || die "kezcat with 100000 pairs failed"
@@ -316,14 +317,14 @@ section "throughput by dictionary size (kez -q -a on one core, the same corpus)"
   die "a timed command failed (see above)"
 
 # --- kezcat -----------------------------------------------------------------
-section "kezcat against kez and mawk: the ${MB} MB English prose, the sample dictionary, to /dev/null"
+section "kezcat -w against kez and mawk: the ${MB} MB English prose, the sample dictionary, to /dev/null"
 # shellcheck disable=SC2016 # the arguments are the inner shell's
 "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref mawk --ref "kez 1 core" \
-  --pair "kezcat -j 1" "kez 1 core" --pair "kezcat all" "kez all" \
-  --pair "kezcat all < pipe" "kezcat all" \
-  --cmd "kezcat -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$PROSE" \
-  --cmd "kezcat all" --cd "$DATA/sample" -- "$KEZCAT" -a "$PROSE" \
-  --cmd "kezcat all < pipe" --cd "$DATA/sample" -- sh -c 'cat "$1" | "$2" -a' sh "$PROSE" "$KEZCAT" \
+  --pair "kezcat -w -j 1" "kez 1 core" --pair "kezcat -w all" "kez all" \
+  --pair "kezcat -w all < pipe" "kezcat -w all" \
+  --cmd "kezcat -w -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -w -j 1 -a "$PROSE" \
+  --cmd "kezcat -w all" --cd "$DATA/sample" -- "$KEZCAT" -w -a "$PROSE" \
+  --cmd "kezcat -w all < pipe" --cd "$DATA/sample" -- sh -c 'cat "$1" | "$2" -w -a' sh "$PROSE" "$KEZCAT" \
   --cmd "kez 1 core" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$PROSE" \
   --cmd "kez all" --cd "$DATA/sample" -- "$KEZ" -q -a -o /dev/null -i "$PROSE" \
   --cmd mawk --cd "$DATA/sample" --in "$PROSE" -- taskset -c "$ONE" \
@@ -349,8 +350,10 @@ HOME=$PARALLEL_HOME "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref "k
 
 section "start-up: kezcat translating one word with the sample dictionary"
 "$TIMER" -r "$KEZCAT_START_ROUNDS" -w 10 --ref true --pair kezcat true --pair "kezcat -j 1" true \
+  --pair "kezcat -w" true --pair "kezcat -w" kez \
   --cmd kezcat --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -e \
   --cmd "kezcat -j 1" --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -j 1 -e \
+  --cmd "kezcat -w" --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -w -e \
   --cmd kez --cd "$DATA/sample" -- "$KEZ" -q -e "$SAMPLE_WORD" \
   --cmd true -- true ||
   die "a timed command failed (see above)"
