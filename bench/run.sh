@@ -15,20 +15,28 @@
 #                       loopback interface for it, see tests/cluster/hosts.sh)
 #   MICRO_MIN_TIME      Google Benchmark minimum time per benchmark, seconds (0.05)
 #   MICRO_FILTER        a --benchmark_filter for the micro-benchmarks (all)
+#   KEZ_BENCH_ONLY      the parts to run, of: checks stream scaling startup
+#                       dictsize kezcat text ssh micro (all); the build and the
+#                       data come first whatever it says
 #
 # Steps: configure and build the "bench" preset (build/bench, Release); make
 # (or reuse, in build/bench/data) the 100-, 1000- and 8000-pair dictionaries,
 # the synthetic corpus and the English prose corpus (for the sample
 # dictionary kez.lng); check that kez and bench/translate.awk write the same
 # bytes in all three modes and both case settings, and that kez on every core
-# writes what it writes on one; time whole processes alternately (stream
-# translation on one core and on every core, to /dev/null and to a new file,
-# on both corpora; the scaling by thread count; start-up; the dictionary-size
-# curve); time kezcat against kez and mawk, GNU parallel's jobs of kezcat
+# writes what it writes on one, and that kezcat -w (kez's word list) writes
+# what kez does; time whole processes alternately (stream translation on one
+# core and on every core, to /dev/null and to a new file, on both corpora;
+# the scaling by thread count; start-up; the dictionary-size curve); time
+# kezcat -w against kez and mawk, GNU parallel's jobs of kezcat
 # against kezcat's threads, kezcat's start-up and its throughput with a
-# 100 000-pair dictionary, and GNU parallel over ssh on the loopback
-# interface; run the micro-benchmarks. Everything runs under LC_ALL=C. mawk
-# and GNU parallel are needed; when one is missing the script installs it
+# 100 000-pair dictionary; check and time the translation that keeps the
+# text (kezcat without -w) against kezcat -w and a perl script, on the
+# English prose and on a UTF-8 prose of German and Russian (from Debian's
+# fortunes-de and fortunes-ru) with a dictionary of its commonest words; time
+# GNU parallel over ssh on the loopback interface; run the micro-benchmarks.
+# Everything runs under LC_ALL=C. mawk, GNU parallel, perl and the two
+# fortunes packages are needed; when one is missing the script installs it
 # with apt-get if run as root.
 #
 # kez translates a regular input file on every CPU its affinity mask allows,
@@ -73,16 +81,33 @@ section() {
   echo "== $* =="
 }
 
-# --- tools ------------------------------------------------------------------
-for tool in mawk parallel; do
-  command -v "$tool" >/dev/null && continue
-  if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
-    echo "$tool is missing; installing it (apt-get install $tool)"
-    apt-get update -qq && apt-get install -y -qq "$tool" >/dev/null
-  else
-    die "$tool is missing: install it with 'apt-get install $tool' (as root), then run again"
-  fi
+PARTS="checks stream scaling startup dictsize kezcat text ssh micro"
+ONLY=${KEZ_BENCH_ONLY:-$PARTS}
+for p in $ONLY; do
+  [[ " $PARTS " == *" $p "* ]] || die "KEZ_BENCH_ONLY: no part is named $p (the parts: $PARTS)"
 done
+# True when the part $1 is to run.
+part() { [[ " $ONLY " == *" $1 "* ]]; }
+
+# --- tools ------------------------------------------------------------------
+# Installs the Debian package $1 when run as root; else stops, saying how.
+install_package() {
+  if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+    echo "$1 is missing; installing it (apt-get install $1)"
+    apt-get update -qq && apt-get install -y -qq "$1" >/dev/null
+  else
+    die "$1 is missing: install it with 'apt-get install $1' (as root), then run again"
+  fi
+}
+for tool in mawk parallel perl; do
+  command -v "$tool" >/dev/null || install_package "$tool"
+done
+FORTUNES=/usr/share/games/fortunes
+if part text; then
+  for lang in de ru; do
+    [[ -d "$FORTUNES/$lang" ]] || install_package "fortunes-$lang"
+  done
+fi
 for tool in cmake ninja wc cat tail tr cmp taskset; do
   command -v "$tool" >/dev/null || die "$tool is missing"
 done
@@ -127,6 +152,31 @@ if ! fresh "$PROSE" || [[ "$PROSE" -ot "$ROOT/kez.lng" ]]; then
 fi
 SIZE=$(wc -c <"$CORPUS")
 PROSE_SIZE=$(wc -c <"$PROSE")
+# The UTF-8 prose: the files of Debian's fortunes-de and fortunes-ru in name
+# order, each German file followed by four Russian ones (so the Russian ones
+# come twice, and most words are not ASCII), over and over to the corpus size;
+# and its dictionary: the 2000 commonest words of those files, lower case,
+# with partners made up in their scripts.
+if part text; then
+  mapfile -t de < <(find "$FORTUNES/de" -type f ! -name '*.dat' | sort)
+  mapfile -t ru < <(find "$FORTUNES/ru" -type f ! -name '*.dat' | sort)
+  ((${#de[@]} && ${#ru[@]})) || die "no fortunes in $FORTUNES/de and $FORTUNES/ru"
+  FORTUNE_FILES=()
+  for ((i = 0; i < ${#de[@]}; i++)); do
+    FORTUNE_FILES+=("${de[i]}")
+    for ((k = 4 * i; k < 4 * i + 4; k++)); do FORTUNE_FILES+=("${ru[k % ${#ru[@]}]}"); done
+  done
+  mkdir -p "$DATA/fortunes"
+  UTF8_DICT=$DATA/fortunes/kez.lng
+  fresh "$UTF8_DICT" || "$GEN" frequent 2000 "$UTF8_DICT" "${FORTUNE_FILES[@]}"
+  UTF8=$DATA/fortunes-${MB}MB.txt
+  if ! fresh "$UTF8"; then
+    echo "making the ${MB} MB UTF-8 prose"
+    "$GEN" repeat "$MB" "$UTF8" "${FORTUNE_FILES[@]}"
+  fi
+  UTF8_SIZE=$(wc -c <"$UTF8")
+  : >"$DATA/empty.lng"
+fi
 
 # The CPUs this run may use, one by one: one core is the last of them (the
 # first is often the one that serves the interrupts).
@@ -161,87 +211,97 @@ echo "tools:    $(mawk -W version 2>&1 | head -1); $(wc --version | head -1);" \
   "$(HOME=$PARALLEL_HOME parallel --version | head -1)"
 echo "corpus:   $CORPUS, $SIZE bytes, $(wc -l <"$CORPUS") lines"
 echo "prose:    $PROSE, $PROSE_SIZE bytes, $(wc -l <"$PROSE") lines, with the sample dictionary"
+if part text; then
+  echo "UTF-8:    $UTF8, $UTF8_SIZE bytes, $(wc -l <"$UTF8") lines, made of ${#de[@]} files of" \
+    "fortunes-de $(dpkg-query -W -f '${Version}' fortunes-de 2>/dev/null) and ${#ru[@]} of" \
+    "fortunes-ru $(dpkg-query -W -f '${Version}' fortunes-ru 2>/dev/null);" \
+    "$(cat "${FORTUNE_FILES[@]}" | perl -CSD -ne '$w++, /[^\x00-\x7f]/ && $n++ for /[\p{L}\p{M}]+/g;
+      END { printf "%.0f %% of its words not ASCII", 100 * $n / $w }');" \
+    "dictionary $UTF8_DICT, $(wc -l <"$UTF8_DICT") pairs"
+fi
 echo "dictionary: 8000 pairs (also 100, 1000 and, for kezcat, 100000: the first pairs of the" \
   "same list); start-up word: $WORD (sample dictionary: $SAMPLE_WORD)"
 echo "cores:    one core is CPU $ONE; every core is $NCPU CPUs ($(last_cpus "$NCPU"))"
 
 # --- same output ------------------------------------------------------------
-section "check: kez and translate.awk give the same bytes"
-OUT_K=$DATA/check-kez.out
-OUT_A=$DATA/check-awk.out
-for mode in 0 1 2; do
-  case $mode in 0) mopt=-e ;; 1) mopt=-g ;; 2) mopt=-a ;; esac
-  for fold in 0 1; do
-    copt=()
-    [[ $fold == 1 ]] && copt=(-c)
-    label="kez -q $mopt ${copt[*]:-}"
-    (cd "$DATA/d8000" && "$KEZ" -q "${copt[@]}" "$mopt" -o "$OUT_K" -i "$CORPUS" >/dev/null) ||
-      die "$label failed"
-    (cd "$DATA/d8000" && mawk -v mode=$mode -v fold=$fold -v dict=kez.lng -f "$AWK" \
-      <"$CORPUS" >"$OUT_A") || die "translate.awk mode=$mode fold=$fold failed"
-    if ! cmp "$OUT_K" "$OUT_A"; then
-      line=$(cmp "$OUT_K" "$OUT_A" 2>/dev/null | sed -n 's/.* line \([0-9]*\).*/\1/p')
-      if [[ -n "$line" ]]; then
-        echo "input  line $line: $(sed -n "${line}p" "$CORPUS")" >&2
-        echo "kez    line $line: $(sed -n "${line}p" "$OUT_K")" >&2
-        echo "awk    line $line: $(sed -n "${line}p" "$OUT_A")" >&2
+if part checks; then
+  section "check: kez and translate.awk give the same bytes"
+  OUT_K=$DATA/check-kez.out
+  OUT_A=$DATA/check-awk.out
+  for mode in 0 1 2; do
+    case $mode in 0) mopt=-e ;; 1) mopt=-g ;; 2) mopt=-a ;; esac
+    for fold in 0 1; do
+      copt=()
+      [[ $fold == 1 ]] && copt=(-c)
+      label="kez -q $mopt ${copt[*]:-}"
+      (cd "$DATA/d8000" && "$KEZ" -q "${copt[@]}" "$mopt" -o "$OUT_K" -i "$CORPUS" >/dev/null) ||
+        die "$label failed"
+      (cd "$DATA/d8000" && mawk -v mode=$mode -v fold=$fold -v dict=kez.lng -f "$AWK" \
+        <"$CORPUS" >"$OUT_A") || die "translate.awk mode=$mode fold=$fold failed"
+      if ! cmp "$OUT_K" "$OUT_A"; then
+        line=$(cmp "$OUT_K" "$OUT_A" 2>/dev/null | sed -n 's/.* line \([0-9]*\).*/\1/p')
+        if [[ -n "$line" ]]; then
+          echo "input  line $line: $(sed -n "${line}p" "$CORPUS")" >&2
+          echo "kez    line $line: $(sed -n "${line}p" "$OUT_K")" >&2
+          echo "awk    line $line: $(sed -n "${line}p" "$OUT_A")" >&2
+        fi
+        die "MISMATCH: '$label' and 'translate.awk mode=$mode fold=$fold' differ (outputs kept in $DATA)"
       fi
-      die "MISMATCH: '$label' and 'translate.awk mode=$mode fold=$fold' differ (outputs kept in $DATA)"
-    fi
-    printf 'same: %-14s = translate.awk mode=%s fold=%s  (%s bytes)\n' \
-      "$mopt ${copt[*]:-}" $mode $fold "$(wc -c <"$OUT_A")"
+      printf 'same: %-14s = translate.awk mode=%s fold=%s  (%s bytes)\n' \
+        "$mopt ${copt[*]:-}" $mode $fold "$(wc -c <"$OUT_A")"
+    done
   done
-done
-rm -f "$OUT_K" "$OUT_A"
+  rm -f "$OUT_K" "$OUT_A"
 
-section "check: kez on every core gives the bytes it gives on one"
-OUT_1=$DATA/check-one.out
-OUT_N=$DATA/check-all.out
-for corpus in "$CORPUS:d8000" "$PROSE:sample"; do
-  file=${corpus%:*}
-  dir=$DATA/${corpus##*:}
-  for copt in "" -c; do
-    (cd "$dir" && taskset -c "$ONE" "$KEZ" -q $copt -a -o "$OUT_1" -i "$file" >/dev/null) ||
-      die "kez on one core failed"
-    (cd "$dir" && "$KEZ" -q $copt -a -o "$OUT_N" -i "$file" >/dev/null) ||
-      die "kez on every core failed"
-    cmp "$OUT_1" "$OUT_N" || die "MISMATCH: kez $copt on one core and on $NCPU differ on $file"
-    printf 'same: %-9s one core = %s cores on %s\n' "-a ${copt}" "$NCPU" "$(basename "$file")"
+  section "check: kez on every core gives the bytes it gives on one"
+  OUT_1=$DATA/check-one.out
+  OUT_N=$DATA/check-all.out
+  for corpus in "$CORPUS:d8000" "$PROSE:sample"; do
+    file=${corpus%:*}
+    dir=$DATA/${corpus##*:}
+    for copt in "" -c; do
+      (cd "$dir" && taskset -c "$ONE" "$KEZ" -q $copt -a -o "$OUT_1" -i "$file" >/dev/null) ||
+        die "kez on one core failed"
+      (cd "$dir" && "$KEZ" -q $copt -a -o "$OUT_N" -i "$file" >/dev/null) ||
+        die "kez on every core failed"
+      cmp "$OUT_1" "$OUT_N" || die "MISMATCH: kez $copt on one core and on $NCPU differ on $file"
+      printf 'same: %-9s one core = %s cores on %s\n' "-a ${copt}" "$NCPU" "$(basename "$file")"
+    done
   done
-done
-rm -f "$OUT_1" "$OUT_N"
+  rm -f "$OUT_1" "$OUT_N"
 
-section "check: kezcat gives kez's bytes, on one thread, on every core and under GNU parallel"
-# kezcat writes what kez writes less its last line break when the text ends
-# in a line feed.
-OUT_K=$DATA/check-kez.out
-OUT_E=$DATA/check-expected.out
-OUT_C=$DATA/check-kezcat.out
-(cd "$DATA/sample" && "$KEZ" -q -a -o "$OUT_K" -i "$PROSE" >/dev/null) || die "kez -a failed"
-if [[ ! -s "$PROSE" || $(tail -c 1 "$PROSE" | od -An -tx1) == " 0a" ]]; then
-  head -c -1 "$OUT_K" >"$OUT_E"
-else
-  cp "$OUT_K" "$OUT_E"
+  section "check: kezcat -w gives kez's bytes, on one thread, on every core and under GNU parallel"
+  # kezcat -w writes what kez writes less its last line break when the text
+  # ends in a line feed.
+  OUT_K=$DATA/check-kez.out
+  OUT_E=$DATA/check-expected.out
+  OUT_C=$DATA/check-kezcat.out
+  (cd "$DATA/sample" && "$KEZ" -q -a -o "$OUT_K" -i "$PROSE" >/dev/null) || die "kez -a failed"
+  if [[ ! -s "$PROSE" || $(tail -c 1 "$PROSE" | od -An -tx1) == " 0a" ]]; then
+    head -c -1 "$OUT_K" >"$OUT_E"
+  else
+    cp "$OUT_K" "$OUT_E"
+  fi
+  kezcat_check() {
+    local label=$1
+    shift
+    (cd "$DATA/sample" && HOME=$PARALLEL_HOME "$@" >"$OUT_C") || die "$label failed"
+    cmp "$OUT_E" "$OUT_C" || die "MISMATCH: $label and kez -a differ on $(basename "$PROSE")"
+    printf 'same: %-44s = kez -a on %s\n' "$label" "$(basename "$PROSE")"
+  }
+  kezcat_check "kezcat -w -j 1 -a" taskset -c "$ONE" "$KEZCAT" -w -j 1 -a "$PROSE"
+  kezcat_check "kezcat -w -a ($NCPU threads)" "$KEZCAT" -w -a "$PROSE"
+  # shellcheck disable=SC2016 # the arguments are the inner shell's
+  kezcat_check "kezcat -w -a < pipe" sh -c 'cat "$1" | "$2" -w -a' sh "$PROSE" "$KEZCAT"
+  kezcat_check "parallel --block 1M -j 4 -k kezcat -w -j 1 -a" \
+    parallel --pipe-part -a "$PROSE" --block 1M -j 4 -k "$KEZCAT" -w -j 1 -a
+  taskset -c "$ONE" "$KEZCAT" -f "$DATA/dict-100000.lng" -j 1 -a "$CORPUS" >"$OUT_K" ||
+    die "kezcat with 100000 pairs failed"
+  "$KEZCAT" -f "$DATA/dict-100000.lng" -a "$CORPUS" >"$OUT_C" || die "kezcat with 100000 pairs failed"
+  cmp "$OUT_K" "$OUT_C" || die "MISMATCH: kezcat with 100000 pairs on 1 and on $NCPU threads"
+  printf 'same: kezcat -a with 100000 pairs, 1 thread = %s threads on %s\n' "$NCPU" "$(basename "$CORPUS")"
+  rm -f "$OUT_K" "$OUT_E" "$OUT_C"
 fi
-kezcat_check() {
-  local label=$1
-  shift
-  (cd "$DATA/sample" && HOME=$PARALLEL_HOME "$@" >"$OUT_C") || die "$label failed"
-  cmp "$OUT_E" "$OUT_C" || die "MISMATCH: $label and kez -a differ on $(basename "$PROSE")"
-  printf 'same: %-44s = kez -a on %s\n' "$label" "$(basename "$PROSE")"
-}
-kezcat_check "kezcat -j 1 -a" taskset -c "$ONE" "$KEZCAT" -j 1 -a "$PROSE"
-kezcat_check "kezcat -a ($NCPU threads)" "$KEZCAT" -a "$PROSE"
-# shellcheck disable=SC2016 # the arguments are the inner shell's
-kezcat_check "kezcat -a < pipe" sh -c 'cat "$1" | "$2" -a' sh "$PROSE" "$KEZCAT"
-kezcat_check "parallel --block 1M -j 4 -k kezcat -j 1 -a" \
-  parallel --pipe-part -a "$PROSE" --block 1M -j 4 -k "$KEZCAT" -j 1 -a
-taskset -c "$ONE" "$KEZCAT" -f "$DATA/dict-100000.lng" -j 1 -a "$CORPUS" >"$OUT_K" ||
-  die "kezcat with 100000 pairs failed"
-"$KEZCAT" -f "$DATA/dict-100000.lng" -a "$CORPUS" >"$OUT_C" || die "kezcat with 100000 pairs failed"
-cmp "$OUT_K" "$OUT_C" || die "MISMATCH: kezcat with 100000 pairs on 1 and on $NCPU threads"
-printf 'same: kezcat -a with 100000 pairs, 1 thread = %s threads on %s\n' "$NCPU" "$(basename "$CORPUS")"
-rm -f "$OUT_K" "$OUT_E" "$OUT_C"
 
 # --- stream translation -----------------------------------------------------
 # Two timed tables per corpus: kez on one core and on every core to
@@ -276,9 +336,11 @@ stream_table() {
     die "a timed command failed (see above)"
   rm -f "$new-k1" "$new-kn" "$new-cat"
 }
-stream_table "the ${MB} MB synthetic corpus, 8000 pairs" "$CORPUS" "$DATA/d8000" "$SIZE"
-stream_table "the ${MB} MB English prose, the sample dictionary" "$PROSE" "$DATA/sample" \
-  "$PROSE_SIZE"
+if part stream; then
+  stream_table "the ${MB} MB synthetic corpus, 8000 pairs" "$CORPUS" "$DATA/d8000" "$SIZE"
+  stream_table "the ${MB} MB English prose, the sample dictionary" "$PROSE" "$DATA/sample" \
+    "$PROSE_SIZE"
+fi
 
 # --- scaling ----------------------------------------------------------------
 scaling_table() {
@@ -294,75 +356,134 @@ scaling_table() {
   "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$size" --ref "1 threads" "${args[@]}" ||
     die "a timed command failed (see above)"
 }
-scaling_table "synthetic corpus, to /dev/null" "$CORPUS" "$DATA/d8000" "$SIZE"
-scaling_table "English prose, to /dev/null" "$PROSE" "$DATA/sample" "$PROSE_SIZE"
+if part scaling; then
+  scaling_table "synthetic corpus, to /dev/null" "$CORPUS" "$DATA/d8000" "$SIZE"
+  scaling_table "English prose, to /dev/null" "$PROSE" "$DATA/sample" "$PROSE_SIZE"
+fi
 
 # --- start-up ---------------------------------------------------------------
-section "start-up: one word with the 8000-pair dictionary"
-"$TIMER" -r "$START_ROUNDS" -w 3 --ref true --ref mawk \
-  --pair kez true --pair kez mawk \
-  --cmd kez --cd "$DATA/d8000" -- "$KEZ" -q -e "$WORD" \
-  --cmd true -- true \
-  --cmd mawk --cd "$DATA/d8000" --in "$DATA/word.txt" -- \
-  mawk -v mode=0 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" ||
-  die "a timed command failed (see above)"
+if part startup; then
+  section "start-up: one word with the 8000-pair dictionary"
+  "$TIMER" -r "$START_ROUNDS" -w 3 --ref true --ref mawk \
+    --pair kez true --pair kez mawk \
+    --cmd kez --cd "$DATA/d8000" -- "$KEZ" -q -e "$WORD" \
+    --cmd true -- true \
+    --cmd mawk --cd "$DATA/d8000" --in "$DATA/word.txt" -- \
+    mawk -v mode=0 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" ||
+    die "a timed command failed (see above)"
+fi
 
 # --- dictionary size --------------------------------------------------------
-section "throughput by dictionary size (kez -q -a on one core, the same corpus)"
-"$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$CORPUS" --ref "100 pairs" \
-  --cmd "100 pairs" --cd "$DATA/d100" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
-  --cmd "1000 pairs" --cd "$DATA/d1000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
-  --cmd "8000 pairs" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
-  die "a timed command failed (see above)"
+if part dictsize; then
+  section "throughput by dictionary size (kez -q -a on one core, the same corpus)"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$CORPUS" --ref "100 pairs" \
+    --cmd "100 pairs" --cd "$DATA/d100" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+    --cmd "1000 pairs" --cd "$DATA/d1000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" \
+    --cmd "8000 pairs" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$CORPUS" ||
+    die "a timed command failed (see above)"
+fi
 
 # --- kezcat -----------------------------------------------------------------
-section "kezcat against kez and mawk: the ${MB} MB English prose, the sample dictionary, to /dev/null"
-# shellcheck disable=SC2016 # the arguments are the inner shell's
-"$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref mawk --ref "kez 1 core" \
-  --pair "kezcat -j 1" "kez 1 core" --pair "kezcat all" "kez all" \
-  --pair "kezcat all < pipe" "kezcat all" \
-  --cmd "kezcat -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$PROSE" \
-  --cmd "kezcat all" --cd "$DATA/sample" -- "$KEZCAT" -a "$PROSE" \
-  --cmd "kezcat all < pipe" --cd "$DATA/sample" -- sh -c 'cat "$1" | "$2" -a' sh "$PROSE" "$KEZCAT" \
-  --cmd "kez 1 core" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$PROSE" \
-  --cmd "kez all" --cd "$DATA/sample" -- "$KEZ" -q -a -o /dev/null -i "$PROSE" \
-  --cmd mawk --cd "$DATA/sample" --in "$PROSE" -- taskset -c "$ONE" \
-  mawk -v mode=2 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" ||
-  die "a timed command failed (see above)"
+if part kezcat; then
+  section "kezcat -w against kez and mawk: the ${MB} MB English prose, the sample dictionary, to /dev/null"
+  # shellcheck disable=SC2016 # the arguments are the inner shell's
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref mawk --ref "kez 1 core" \
+    --pair "kezcat -w -j 1" "kez 1 core" --pair "kezcat -w all" "kez all" \
+    --pair "kezcat -w all < pipe" "kezcat -w all" \
+    --cmd "kezcat -w -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -w -j 1 -a "$PROSE" \
+    --cmd "kezcat -w all" --cd "$DATA/sample" -- "$KEZCAT" -w -a "$PROSE" \
+    --cmd "kezcat -w all < pipe" --cd "$DATA/sample" -- sh -c 'cat "$1" | "$2" -w -a' sh "$PROSE" "$KEZCAT" \
+    --cmd "kez 1 core" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZ" -q -a -o /dev/null -i "$PROSE" \
+    --cmd "kez all" --cd "$DATA/sample" -- "$KEZ" -q -a -o /dev/null -i "$PROSE" \
+    --cmd mawk --cd "$DATA/sample" --in "$PROSE" -- taskset -c "$ONE" \
+    mawk -v mode=2 -v fold=0 -v lastlf=1 -v dict=kez.lng -f "$AWK" ||
+    die "a timed command failed (see above)"
 
-# GNU parallel's jobs, each kezcat on one thread, against kezcat's threads,
-# on the same 4 CPUs (or all there are, when fewer): --block -1 cuts the file
-# into one block per job, 32M into blocks of 32 MiB; "parallel cat" is
-# parallel's own cost of cutting the file and gathering the output in order.
-J=$((NCPU < 4 ? NCPU : 4))
-section "GNU parallel, $J jobs of kezcat -j 1, against kezcat -j $J (on $J CPUs): English prose, to /dev/null"
-HOME=$PARALLEL_HOME "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref "kezcat -j $J" \
-  --pair "parallel --block -1" "kezcat -j $J" --pair "parallel --block 32M" "kezcat -j $J" \
-  --cmd "kezcat -j $J" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" "$KEZCAT" -j "$J" -a "$PROSE" \
-  --cmd "parallel --block -1" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" \
-  parallel --pipe-part -a "$PROSE" --block -1 -j "$J" -k "$KEZCAT" -j 1 -a \
-  --cmd "parallel --block 32M" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" \
-  parallel --pipe-part -a "$PROSE" --block 32M -j "$J" -k "$KEZCAT" -j 1 -a \
-  --cmd "parallel cat" -- taskset -c "$(last_cpus "$J")" \
-  parallel --pipe-part -a "$PROSE" --block -1 -j "$J" -k cat ||
-  die "a timed command failed (see above)"
+  # GNU parallel's jobs, each kezcat on one thread, against kezcat's threads,
+  # on the same 4 CPUs (or all there are, when fewer): --block -1 cuts the file
+  # into one block per job, 32M into blocks of 32 MiB; "parallel cat" is
+  # parallel's own cost of cutting the file and gathering the output in order.
+  J=$((NCPU < 4 ? NCPU : 4))
+  section "GNU parallel, $J jobs of kezcat -j 1, against kezcat -j $J (on $J CPUs): English prose, to /dev/null"
+  HOME=$PARALLEL_HOME "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref "kezcat -j $J" \
+    --pair "parallel --block -1" "kezcat -j $J" --pair "parallel --block 32M" "kezcat -j $J" \
+    --cmd "kezcat -j $J" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" "$KEZCAT" -j "$J" -a "$PROSE" \
+    --cmd "parallel --block -1" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" \
+    parallel --pipe-part -a "$PROSE" --block -1 -j "$J" -k "$KEZCAT" -j 1 -a \
+    --cmd "parallel --block 32M" --cd "$DATA/sample" -- taskset -c "$(last_cpus "$J")" \
+    parallel --pipe-part -a "$PROSE" --block 32M -j "$J" -k "$KEZCAT" -j 1 -a \
+    --cmd "parallel cat" -- taskset -c "$(last_cpus "$J")" \
+    parallel --pipe-part -a "$PROSE" --block -1 -j "$J" -k cat ||
+    die "a timed command failed (see above)"
 
-section "start-up: kezcat translating one word with the sample dictionary"
-"$TIMER" -r "$KEZCAT_START_ROUNDS" -w 10 --ref true --pair kezcat true --pair "kezcat -j 1" true \
-  --cmd kezcat --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -e \
-  --cmd "kezcat -j 1" --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -j 1 -e \
-  --cmd kez --cd "$DATA/sample" -- "$KEZ" -q -e "$SAMPLE_WORD" \
-  --cmd true -- true ||
-  die "a timed command failed (see above)"
+  section "start-up: kezcat translating one word with the sample dictionary"
+  "$TIMER" -r "$KEZCAT_START_ROUNDS" -w 10 --ref true --pair kezcat true --pair "kezcat -j 1" true \
+    --pair "kezcat -w" true --pair "kezcat -w" kez \
+    --cmd kezcat --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -e \
+    --cmd "kezcat -j 1" --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -j 1 -e \
+    --cmd "kezcat -w" --cd "$DATA/sample" --in "$DATA/sample-word.txt" -- "$KEZCAT" -w -e \
+    --cmd kez --cd "$DATA/sample" -- "$KEZ" -q -e "$SAMPLE_WORD" \
+    --cmd true -- true ||
+    die "a timed command failed (see above)"
 
-section "kezcat by dictionary size: 8000 and 100000 pairs, the ${MB} MB synthetic corpus, to /dev/null"
-"$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$SIZE" --ref "8000 pairs -j 1" \
-  --pair "100000 pairs -j 1" "8000 pairs -j 1" --pair "100000 pairs all" "8000 pairs all" \
-  --cmd "8000 pairs -j 1" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$CORPUS" \
-  --cmd "100000 pairs -j 1" --cd "$DATA/d100000" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$CORPUS" \
-  --cmd "8000 pairs all" --cd "$DATA/d8000" -- "$KEZCAT" -a "$CORPUS" \
-  --cmd "100000 pairs all" --cd "$DATA/d100000" -- "$KEZCAT" -a "$CORPUS" ||
-  die "a timed command failed (see above)"
+  section "kezcat by dictionary size: 8000 and 100000 pairs, the ${MB} MB synthetic corpus, to /dev/null"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$SIZE" --ref "8000 pairs -j 1" \
+    --pair "100000 pairs -j 1" "8000 pairs -j 1" --pair "100000 pairs all" "8000 pairs all" \
+    --cmd "8000 pairs -j 1" --cd "$DATA/d8000" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$CORPUS" \
+    --cmd "100000 pairs -j 1" --cd "$DATA/d100000" -- taskset -c "$ONE" "$KEZCAT" -j 1 -a "$CORPUS" \
+    --cmd "8000 pairs all" --cd "$DATA/d8000" -- "$KEZCAT" -a "$CORPUS" \
+    --cmd "100000 pairs all" --cd "$DATA/d100000" -- "$KEZCAT" -a "$CORPUS" ||
+    die "a timed command failed (see above)"
+fi
+
+# --- kezcat keeps the text -------------------------------------------------
+# The translation that keeps the text (kezcat without -w) on the English
+# prose with the sample dictionary, against kezcat -w, kez's word list, and
+# a perl script that does a simpler job (ASCII words, no folding, no
+# capitals); and on the UTF-8 prose with its dictionary, against the English.
+# English input, so -e throughout; perl runs on the one core.
+# shellcheck disable=SC2016 # perl's own variables
+PERL_TRANSLATE='open D,"<",shift; while(<D>){ $t{$1}//=$2 if /^[^"]*"([^"]*)"[^"]*"([^"]*)"/ } while(<STDIN>){ s/([A-Za-z]+(?:[\x27-][A-Za-z]+)*)/exists $t{$1}?$t{$1}:$1/ge; print }'
+if part text; then
+  section "check: kezcat keeps the text: the same on every core as on one and under GNU parallel; an empty dictionary gives the text back"
+  OUT_1=$DATA/check-one.out
+  OUT_N=$DATA/check-all.out
+  for corpus in "$PROSE:sample" "$UTF8:fortunes"; do
+    file=${corpus%:*}
+    dir=$DATA/${corpus##*:}
+    (cd "$dir" && taskset -c "$ONE" "$KEZCAT" -j 1 -e "$file" >"$OUT_1") ||
+      die "kezcat -j 1 -e failed"
+    (cd "$dir" && "$KEZCAT" -e "$file" >"$OUT_N") || die "kezcat -e failed"
+    cmp "$OUT_1" "$OUT_N" || die "MISMATCH: kezcat -e on 1 and on $NCPU threads differ on $file"
+    printf 'same: kezcat -e, 1 thread = %s threads on %s\n' "$NCPU" "$(basename "$file")"
+    (cd "$dir" && HOME=$PARALLEL_HOME parallel --pipe-part -a "$file" --block 1M -j 4 -k \
+      "$KEZCAT" -j 1 -e >"$OUT_N") || die "kezcat -e under GNU parallel failed"
+    cmp "$OUT_1" "$OUT_N" || die "MISMATCH: kezcat -e and GNU parallel's jobs of it differ on $file"
+    printf 'same: parallel --block 1M -j 4 -k kezcat -j 1 -e = kezcat -e on %s\n' \
+      "$(basename "$file")"
+    "$KEZCAT" -f "$DATA/empty.lng" "$file" >"$OUT_N" || die "kezcat with no pairs failed"
+    cmp "$file" "$OUT_N" || die "MISMATCH: kezcat with no pairs changed $file"
+    printf 'same: kezcat -f EMPTY = the text itself on %s\n' "$(basename "$file")"
+  done
+  rm -f "$OUT_1" "$OUT_N"
+
+  section "kezcat keeps the text: the ${MB} MB English prose (sample dictionary) and UTF-8 prose (its own), -e, to /dev/null"
+  echo "(targets: text all vs -w all >= 0.8; text -j 1 vs -w -j 1 >= 0.6; text -j 1 vs perl >= 15;"
+  echo " UTF-8 -j 1 vs text -j 1 and UTF-8 all vs text all >= 0.4, by MB/s)"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref perl \
+    --pair "text all" "-w all" --pair "text -j 1" "-w -j 1" --pair "text -j 1" perl \
+    --pair "UTF-8 -j 1" "text -j 1" --pair "UTF-8 all" "text all" \
+    --cmd "text all" --cd "$DATA/sample" -- "$KEZCAT" -e "$PROSE" \
+    --cmd "-w all" --cd "$DATA/sample" -- "$KEZCAT" -w -e "$PROSE" \
+    --cmd "text -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -j 1 -e "$PROSE" \
+    --cmd "-w -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -w -j 1 -e "$PROSE" \
+    --cmd perl --cd "$DATA/sample" --in "$PROSE" -- \
+    taskset -c "$ONE" perl -e "$PERL_TRANSLATE" kez.lng \
+    --cmd "UTF-8 -j 1" --cd "$DATA/fortunes" -s "$UTF8" -- \
+    taskset -c "$ONE" "$KEZCAT" -j 1 -e "$UTF8" \
+    --cmd "UTF-8 all" --cd "$DATA/fortunes" -s "$UTF8" -- "$KEZCAT" -e "$UTF8" ||
+    die "a timed command failed (see above)"
+fi
 
 # --- GNU parallel over ssh --------------------------------------------------
 # One throw-away host on the loopback interface (a user and an sshd of its
@@ -415,13 +536,15 @@ ssh_table() {
   hosts_stop || true
   trap - EXIT
 }
-ssh_table
+if part ssh; then ssh_table; fi
 
 # --- micro-benchmarks -------------------------------------------------------
-section "micro-benchmarks"
-echo "(a \"built as DEBUG\" warning below is about the Debian build of the Google Benchmark"
-echo " library itself; kez and the benchmarks are built Release)"
-"$MICRO" --benchmark_min_time="$MICRO_MIN_TIME" ${MICRO_FILTER:+--benchmark_filter="$MICRO_FILTER"}
+if part micro; then
+  section "micro-benchmarks"
+  echo "(a \"built as DEBUG\" warning below is about the Debian build of the Google Benchmark"
+  echo " library itself; kez and the benchmarks are built Release)"
+  "$MICRO" --benchmark_min_time="$MICRO_MIN_TIME" ${MICRO_FILTER:+--benchmark_filter="$MICRO_FILTER"}
+fi
 
 echo
 echo "done."

@@ -2,7 +2,8 @@
 //
 //   kez_timer [-r ROUNDS] [-w WARMUP] [-s FILE | -b BYTES] [--ref NAME]...
 //             [--pair NAME NAME]... [-t TITLE]
-//             --cmd NAME [--in FILE] [--out FILE] [--cd DIR] -- PROGRAM ARGS...
+//             --cmd NAME [--in FILE] [--out FILE] [--cd DIR] [-s FILE | -b BYTES]
+//                   -- PROGRAM ARGS...
 //             --cmd NAME ...
 //
 // Each round runs every command once, in the order given (A B C A B C ...),
@@ -18,6 +19,9 @@
 // and the peak resident memory of the process in MiB (the largest over all
 // rounds; for sh -c the largest of the shell and the processes it waited for).
 // Each --pair A B adds a line below the table comparing the medians of A and B.
+// A -s or -b after a --cmd gives that command's input size in place of the one
+// before the first --cmd; "vs X" and --pair then compare the throughputs of
+// two commands whose sizes differ, in place of their times.
 // The exit status is 1 when any run of a command failed.
 
 #include <fcntl.h>
@@ -44,6 +48,7 @@ struct Command {
   std::string in = "/dev/null";
   std::string out = "/dev/null";
   std::string dir;
+  double bytes = 0;  // the input's size, when known
   std::vector<std::string> argv;
   std::vector<double> seconds;
   long peak_kib = 0;
@@ -145,6 +150,26 @@ long number(const char* text) {
   return n;
 }
 
+/// The size in bytes of the file `path`, or usage.
+double file_size(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) usage("-s: cannot stat the file");
+  return static_cast<double>(st.st_size);
+}
+
+/// True when `a` and `b` are compared by throughput: their input sizes are
+/// both known and differ.
+bool by_throughput(const Command& a, const Command& b) {
+  return a.bytes > 0 && b.bytes > 0 && a.bytes != b.bytes;
+}
+
+/// How many times faster `a` ran than `b`: by throughput when
+/// `by_throughput`, else by median time.
+double speedup(const Command& a, const Command& b) {
+  const double ratio = median(b.seconds) / median(a.seconds);
+  return by_throughput(a, b) ? ratio * a.bytes / b.bytes : ratio;
+}
+
 }  // namespace
 
 /// Parses the command line, runs the rounds and prints the table.
@@ -171,10 +196,7 @@ int main(int argc, char** argv) {
     } else if (opt == "-b") {
       bytes = static_cast<double>(number(value("-b needs a size")));
     } else if (opt == "-s") {
-      const char* path = value("-s needs a file");
-      struct stat st;
-      if (::stat(path, &st) != 0) usage("-s: cannot stat the file");
-      bytes = static_cast<double>(st.st_size);
+      bytes = file_size(value("-s needs a file"));
     } else if (opt == "--ref") {
       refs.push_back(value("--ref needs a name"));
     } else if (opt == "--pair") {
@@ -197,6 +219,10 @@ int main(int argc, char** argv) {
         cmd.out = value("--out needs a file");
       } else if (opt == "--cd") {
         cmd.dir = value("--cd needs a directory");
+      } else if (opt == "-s") {
+        cmd.bytes = file_size(value("-s needs a file"));
+      } else if (opt == "-b") {
+        cmd.bytes = static_cast<double>(number(value("-b needs a size")));
       } else {
         usage(("unknown command option " + opt).c_str());
       }
@@ -208,6 +234,15 @@ int main(int argc, char** argv) {
   }
   if (cmds.empty()) usage("no command");
   if (rounds < 1) usage("-r must be at least 1");
+  double known = 0;    // the first input size known
+  bool mixed = false;  // two known sizes differ
+  for (Command& c : cmds) {
+    if (c.bytes == 0) c.bytes = bytes;
+    if (c.bytes == 0) continue;
+    mixed = mixed || (known > 0 && c.bytes != known);
+    if (known == 0) known = c.bytes;
+  }
+  const bool sizes = known > 0;
   auto find = [&](const std::string& name) -> const Command* {
     auto it = std::find_if(cmds.begin(), cmds.end(),
                            [&](const Command& c) { return c.name == name; });
@@ -228,7 +263,7 @@ int main(int argc, char** argv) {
   for (const Command& c : cmds) width = std::max(width, c.name.size());
   if (!title.empty()) std::printf("%s\n", title.c_str());
   std::printf("%-*s %11s %11s", static_cast<int>(width), "command", "median s", "min s");
-  if (bytes > 0) std::printf(" %9s", "MB/s");
+  if (sizes) std::printf(" %9s", "MB/s");
   for (const std::string& r : refs)
     std::printf(" %*s", static_cast<int>(std::max<std::size_t>(8, r.size() + 3)),
                 ("vs " + r).c_str());
@@ -239,25 +274,36 @@ int main(int argc, char** argv) {
     double fastest = *std::min_element(c.seconds.begin(), c.seconds.end());
     std::printf("%-*s %11.6f %11.6f", static_cast<int>(width), c.name.c_str(), med,
                 fastest);
-    if (bytes > 0) std::printf(" %9.2f", bytes / 1e6 / med);
+    if (c.bytes > 0) {
+      std::printf(" %9.2f", c.bytes / 1e6 / med);
+    } else if (sizes) {
+      std::printf(" %9s", "");
+    }
     for (std::size_t k = 0; k < refs.size(); ++k)
       std::printf(" %*sx",
                   static_cast<int>(std::max<std::size_t>(8, refs[k].size() + 3)) - 1,
-                  ratio_text(median(ref_cmds[k]->seconds) / med).c_str());
+                  ratio_text(speedup(c, *ref_cmds[k])).c_str());
     std::printf(" %9.2f", static_cast<double>(c.peak_kib) / 1024.0);
     if (c.failures) std::printf("  (%d runs failed)", c.failures);
     std::printf("\n");
     failed = failed || c.failures;
   }
   for (const auto& [a, b] : pairs) {
-    double ta = median(find(a)->seconds);
-    double tb = median(find(b)->seconds);
-    std::printf("%s vs %s: %s times as fast (takes %s times as long)\n", a.c_str(),
-                b.c_str(), ratio_text(tb / ta).c_str(), ratio_text(ta / tb).c_str());
+    const Command& ca = *find(a);
+    const Command& cb = *find(b);
+    const double r = speedup(ca, cb);
+    if (by_throughput(ca, cb)) {
+      std::printf("%s vs %s: %s times the MB/s\n", a.c_str(), b.c_str(),
+                  ratio_text(r).c_str());
+    } else {
+      std::printf("%s vs %s: %s times as fast (takes %s times as long)\n", a.c_str(),
+                  b.c_str(), ratio_text(r).c_str(), ratio_text(1 / r).c_str());
+    }
   }
   std::printf(
       "(%ld rounds after %ld warm-up, alternating; \"vs X\" is X's median over this "
-      "one)\n",
-      rounds, warmup);
+      "one%s)\n",
+      rounds, warmup,
+      mixed ? ", or this one's MB/s over X's when their inputs differ" : "");
   return failed ? 1 : 0;
 }

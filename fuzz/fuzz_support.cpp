@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,13 @@ void fail(std::string_view what, std::string_view got, std::string_view want) {
   }
   remove_home();  // an abort runs no exit handlers
   std::abort();
+}
+
+Status PieceSource::read(std::span<char> room, std::size_t& got) {
+  got = std::min({room.size(), rest_.size(), piece_});
+  std::copy_n(rest_.data(), got, room.data());
+  rest_.remove_prefix(got);
+  return {};
 }
 
 std::string_view Bytes::take(std::size_t n) {

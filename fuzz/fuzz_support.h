@@ -1,14 +1,17 @@
 // What the fuzz targets share: the entry point, checks, a byte reader, an
-// input that arrives in pieces, scratch directories, and the plain meaning
-// of translation (tests/oracle) that the fast paths are checked against.
+// input that arrives in pieces, a text source and output in memory for the
+// parallel translator, scratch directories, and the plain meaning of
+// translation (tests/oracle) that the fast paths are checked against.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/engine/pump.h"
 #include "oracle/plain_translation.h"
 
 /// Defines the fuzz target `name`: the function kez::fuzz::run_<name>, and,
@@ -67,6 +70,27 @@ class Bytes {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
+};
+
+/// A text in memory, handed out at most `piece` (at least 1) bytes a read;
+/// no read fails. The text must outlive the source.
+class PieceSource final : public TextSource {
+ public:
+  PieceSource(std::string_view text, std::size_t piece) : rest_(text), piece_(piece) {}
+  Status read(std::span<char> room, std::size_t& got) override;
+
+ private:
+  std::string_view rest_;
+  std::size_t piece_;
+};
+
+/// An output that keeps everything written to it in `text`; no write fails.
+struct KeptOutput final : TextOutput {
+  std::string text;
+  Status write(std::string_view bytes) override {
+    text.append(bytes);
+    return {};
+  }
 };
 
 /// A directory of the process's own under the temporary directory, made on

@@ -136,25 +136,9 @@ KEZ_FUZZ_TARGET(stream) {
   // The engine on 2 to 4 threads, in chunks of 1 to 64 bytes (at most about
   // 4000 of them), writes the same.
   {
-    struct Source final : TextSource {
-      std::string_view rest;
-      std::size_t piece;
-      Status read(std::span<char> room, std::size_t& got) override {
-        got = std::min({room.size(), rest.size(), piece});
-        std::copy_n(rest.data(), got, room.data());
-        rest.remove_prefix(got);
-        return {};
-      }
-    } source;
-    source.rest = text;
-    source.piece = pieces_of ? pieces_of : text.size() + 1;
-    struct Output final : TextOutput {
-      std::string text;
-      Status write(std::string_view bytes) override {
-        text.append(bytes);
-        return {};
-      }
-    } out;
+    const std::size_t read_piece = pieces_of ? pieces_of : text.size() + 1;
+    PieceSource source(text, read_piece);
+    KeptOutput out;
     const ParallelOptions options{
         .threads = 2 + piece % 3,
         .chunk_size = std::max<std::size_t>(1 + piece % 64, text.size() / 4000)};
@@ -163,11 +147,11 @@ KEZ_FUZZ_TARGET(stream) {
 
     // Ending as a filter does, the translation lacks the last line break
     // when the text is empty or ends in a line feed.
-    source.rest = text;
+    PieceSource again(text, read_piece);
     out.text.clear();
     ParallelOptions filter = options;
     filter.last_line = LastLine::break_if_open;
-    (void)translate_in_parallel(dict, mode, letter_case, filter, source, out);
+    (void)translate_in_parallel(dict, mode, letter_case, filter, again, out);
     const bool line_ended = read.empty() || read.back() == '\n';
     check_eq(out.text, line_ended ? want.substr(0, want.size() - 1) : want,
              "a filter's ending leaves out the line break of an ended last line");
