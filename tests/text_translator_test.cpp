@@ -118,6 +118,7 @@ const std::vector<std::string> kTexts = {
     "Qapla' 'tis 'Tis rock 'n' roll ''hello'' 'hello\n",
     "\xee\x80\x81\xee\x80\x82 b a B A\r\n\ttab\tdog\r\n",
     "\xef\xbb\xbfhello\x1a world\0dog \xff\xfe\x80 hel\xc3lo\n",
+    "cat's-water dog's-cat's kovido's-water\n",
     "kovido-19 kovido's zog-kovido HELLO Hello hELLO",
     "",
     "\n\n  \n",

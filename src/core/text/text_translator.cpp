@@ -514,6 +514,7 @@ bool TextTranslator::translate_possessive(const Chars& chars, std::string_view r
   if (!chars.is(last - 1, 's') && !chars.is(last - 1, 'S')) return false;
   const std::size_t from = chars.at(first), to = chars.at(last - 2);
   const std::size_t at = found_.size();
+  const std::size_t mine = pieces_.size();
   if (look_up(run.substr(from, to - from), Chars::kAscii)) {
     pieces_.push_back({from, to, at, found_.size() - at, true, false});
   } else if (hyphens) {
@@ -522,6 +523,12 @@ bool TextTranslator::translate_possessive(const Chars& chars, std::string_view r
     pieces_.push_back({.from = from, .to = to});
   }
   pieces_.push_back({.from = to, .to = chars.at(last), .kept_ending = true});
+  // Nothing of it translated, the whole of it is a miss, its 's too.
+  if (std::none_of(pieces_.begin() + static_cast<std::ptrdiff_t>(mine), pieces_.end(),
+                   [](const Piece& p) { return p.translated; })) {
+    pieces_.resize(mine);
+    pieces_.push_back({.from = from, .to = chars.at(last)});
+  }
   return true;
 }
 
