@@ -75,40 +75,6 @@ CompiledDictionary::Text CompiledDictionary::keep(std::string_view bytes) {
   return t;
 }
 
-CompiledDictionary::KeyParts::KeyParts(std::string_view key) {
-  const std::size_t n = key.size();
-  if (n >= 8) {
-    std::memcpy(&head, key.data(), 8);
-    std::memcpy(&tail, key.data() + n - 8, 8);
-  } else {
-    std::memcpy(&head, key.data(), n);
-  }
-  if (n <= 16) {
-    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-    h *= 0x94D049BB133111EBull;
-    hash = h ^ (h >> 29);
-  } else {
-    hash = hash_key(key);
-  }
-}
-
-std::size_t CompiledDictionary::slot_of(std::string_view key,
-                                        const KeyParts& parts) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = parts.hash & mask;
-  for (; slots_[i].entry != kFree; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (s.hash != parts.hash || s.key.size != key.size() || s.head != parts.head ||
-        s.tail != parts.tail)
-      continue;
-    if (key.size() <= 16 ||
-        std::memcmp(store_.data() + s.key.at, key.data(), key.size()) == 0)
-      break;
-  }
-  return i;
-}
-
 void CompiledDictionary::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
@@ -119,12 +85,6 @@ void CompiledDictionary::grow() {
     while (slots_[i].entry != kFree) i = (i + 1) & mask;
     slots_[i] = s;
   }
-}
-
-const CompiledDictionary::Entry* CompiledDictionary::find(std::string_view key) const {
-  if (slots_.empty()) return nullptr;
-  const Slot& s = slots_[slot_of(key, KeyParts(key))];
-  return s.entry == kFree ? nullptr : &entries_[s.entry];
 }
 
 std::optional<std::string_view> CompiledDictionary::Entry::exact_as_folded() const {

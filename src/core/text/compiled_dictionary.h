@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ enum class KeyUse : std::uint8_t {
 /// are not UTF-8, with single joiners between them), with at most one
 /// apostrophe (U+0027 or U+2019) directly before it and one directly after.
 bool matchable_text(std::string_view text);
+
+/// The hash of a key longer than 16 bytes.
+std::uint64_t hash_key(std::string_view key);
 
 class CompiledDictionary {
   static constexpr std::uint32_t kNoExact = ~std::uint32_t{0};
@@ -64,7 +68,11 @@ class CompiledDictionary {
   };
 
   /// The texts whose folded key is `key`, or null.
-  const Entry* find(std::string_view key) const;
+  const Entry* find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& s = slots_[slot_of(key, KeyParts(key))];
+    return s.entry == kFree ? nullptr : &entries_[s.entry];
+  }
   /// The number of distinct folded keys.
   std::size_t size() const { return entries_.size(); }
 
@@ -92,7 +100,36 @@ class CompiledDictionary {
   /// keys of up to 16 bytes equal.
   struct KeyParts {
     std::uint64_t head = 0, tail = 0, hash = 0;
-    explicit KeyParts(std::string_view key);
+    explicit KeyParts(std::string_view key) {
+      const std::size_t n = key.size();
+      const char* p = key.data();
+      // Loads of fixed sizes, overlapping: the same bytes give the same parts.
+      if (n >= 8) {
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+      } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        head = a | std::uint64_t{b} << 32;
+      } else if (n >= 2) {
+        std::uint16_t a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        head = a | std::uint64_t{b} << 16;
+      } else if (n == 1) {
+        head = static_cast<unsigned char>(p[0]);
+      }
+      if (n <= 16) {
+        std::uint64_t h =
+            (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+        h *= 0x94D049BB133111EBull;
+        hash = h ^ (h >> 29);
+      } else {
+        hash = hash_key(key);
+      }
+    }
   };
 
   CompiledDictionary() = default;
@@ -102,7 +139,20 @@ class CompiledDictionary {
   std::string_view text(std::uint64_t index) const { return text(partners_[index]); }
   Text keep(std::string_view bytes);
   /// The slot of `key`: its own, or the free one it would take.
-  std::size_t slot_of(std::string_view key, const KeyParts& parts) const;
+  std::size_t slot_of(std::string_view key, const KeyParts& parts) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = parts.hash & mask;
+    for (; slots_[i].entry != kFree; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.hash != parts.hash || s.key.size != key.size() || s.head != parts.head ||
+          s.tail != parts.tail)
+        continue;
+      if (key.size() <= 16 ||
+          std::memcmp(store_.data() + s.key.at, key.data(), key.size()) == 0)
+        break;
+    }
+    return i;
+  }
   void grow();
 
   std::string store_;           // every key and partner text
@@ -111,8 +161,5 @@ class CompiledDictionary {
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;  // a power of two of them, at most half used
 };
-
-/// The hash the key tables use.
-std::uint64_t hash_key(std::string_view key);
 
 }  // namespace kez

@@ -77,7 +77,9 @@ TextTranslator::TextTranslator(std::shared_ptr<const CompiledDictionary> dict,
                                TextRules rules, ByteSink& sink)
     : dict_(std::move(dict)), rules_(rules), sink_(sink) {
   grow_input(kChunk);
-  out_.reserve(kChunk + 4096);
+  out_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  out_end_ = out_.get();
+  out_room_ = kChunk;
 }
 
 std::span<char> TextTranslator::input_space() {
@@ -122,14 +124,16 @@ void TextTranslator::cut_short() {
 }
 
 void TextTranslator::flush() {
-  if (out_.empty()) return;
-  sink_.write(out_);
-  out_.clear();
+  if (out_end_ == out_.get()) return;
+  sink_.write({out_.get(), static_cast<std::size_t>(out_end_ - out_.get())});
+  out_end_ = out_.get();
+  out_room_ = kChunk;
 }
 
-void TextTranslator::put(std::string_view bytes) {
-  out_.append(bytes);
-  if (out_.size() >= kChunk) flush();
+void TextTranslator::put_far(std::string_view bytes) {
+  flush();
+  if (bytes.size() > out_room_) return sink_.write(bytes);
+  put(bytes);
 }
 
 void TextTranslator::replace(const char* from, const char* to, std::string_view with) {
@@ -158,7 +162,8 @@ void TextTranslator::miss(const char* from, const char* to) {
 /// The characters of a run of ASCII text: each byte is one.
 class AsciiChars {
  public:
-  explicit AsciiChars(std::string_view run) : run_(run) {}
+  /// The run `run`, whose bytes' flags OR-ed together are `all`.
+  AsciiChars(std::string_view run, std::uint8_t all) : run_(run), all_(all) {}
   std::size_t size() const { return run_.size(); }
   /// The byte where character `k` starts; the run's size for `size()`.
   std::size_t at(std::size_t k) const { return k; }
@@ -167,11 +172,7 @@ class AsciiChars {
   }
   static constexpr bool kAscii = true;
   /// True when the run may hold an address or a URL: an @, a colon or a w.
-  bool may_address() const {
-    std::uint8_t all = 0;
-    for (const char c : run_) all |= words::kAscii[static_cast<unsigned char>(c)];
-    return all & words::kMayAddress;
-  }
+  bool may_address() const { return all_ & words::kMayAddress; }
   bool letter(std::size_t k) const { return flags(k) & words::kLetter; }
   bool upper(std::size_t k) const { return flags(k) & words::kUpper; }
   bool mark(std::size_t) const { return false; }
@@ -187,6 +188,7 @@ class AsciiChars {
 
  private:
   std::string_view run_;
+  std::uint8_t all_;
 };
 
 /// The characters of a run of text, decoded.
@@ -243,10 +245,13 @@ void TextTranslator::translate(const char* p, const char* end) {
     // A run of text up to the next white space.
     i = j;
     bool ascii = true;
+    std::uint8_t all = 0;
     while (j < text.size()) {
       const auto b = static_cast<unsigned char>(text[j]);
       if (b < 0x80) {
-        if (words::kAscii[b] & words::kWhite) break;
+        const std::uint8_t f = words::kAscii[b];
+        if (f & words::kWhite) break;
+        all |= f;
         ++j;
         continue;
       }
@@ -257,7 +262,7 @@ void TextTranslator::translate(const char* p, const char* end) {
     }
     const std::string_view run = text.substr(i, j - i);
     if (ascii) {
-      translate_run(AsciiChars(run), run);
+      translate_run(AsciiChars(run, all), run);
     } else {
       chars_.clear();
       for (std::size_t at = 0; at < run.size();) {
@@ -379,7 +384,12 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
 
   // A letter of an abbreviation or an initial stays as it is.
   bool one_letter = chars.letter(first);
-  for (std::size_t k = first + 1; one_letter && k < last; ++k) one_letter = chars.mark(k);
+  if constexpr (Chars::kAscii) {
+    one_letter = one_letter && last == first + 1;
+  } else {
+    for (std::size_t k = first + 1; one_letter && k < last; ++k)
+      one_letter = chars.mark(k);
+  }
   if (one_letter) {
     const bool stop_after = last < n && chars.is(last, '.');
     const bool stop_and_letter_after =
@@ -399,15 +409,21 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
   // after, with the one before, and bare: the first form found wins.
   const bool before = first > 0 && chars.apostrophe(first - 1);
   const bool after = last < n && chars.apostrophe(last);
+  if (!before && !after) {
+    // The bare word alone, the common case.
+    if (const auto t = translation_of(run.substr(begin, end - begin), Chars::kAscii))
+      return replace(run.data() + begin, run.data() + end, *t);
+    if (!joined) return miss(run.data() + begin, run.data() + end);
+  }
   const std::pair<bool, bool> forms[] = {
       {true, true}, {false, true}, {true, false}, {false, false}};
   for (const auto& [with_before, with_after] : forms) {
+    if (!before && !after) break;  // the bare word was tried above
     if ((with_before && !before) || (with_after && !after)) continue;
     const std::size_t from = with_before ? chars.at(first - 1) : begin;
     const std::size_t to = with_after ? chars.at(last + 1) : end;
-    found_.clear();
-    if (look_up(run.substr(from, to - from), Chars::kAscii)) {
-      replace(run.data() + from, run.data() + to, found_);
+    if (const auto t = translation_of(run.substr(from, to - from), Chars::kAscii)) {
+      replace(run.data() + from, run.data() + to, *t);
       return;
     }
   }
@@ -431,7 +447,8 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
   }
 }
 
-bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
+std::optional<std::string_view> TextTranslator::translation_of(std::string_view form,
+                                                               bool known_ascii) {
   // One probe by the folded key finds every text that can match the form;
   // its exact key picks an exact match among them.
   const bool ascii = known_ascii || all_ascii(form);
@@ -439,8 +456,8 @@ bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
   std::string_view folded;
   char small[64];           // the folded key of a short ASCII form
   bool lower_case = false;  // an ASCII form that is its own folded key
+  bool upper = false;
   if (ascii && form.size() <= sizeof small) {
-    bool upper = false;
     for (std::size_t i = 0; i < form.size(); ++i) {
       const char c = form[i];
       const bool u = c >= 'A' && c <= 'Z';
@@ -455,6 +472,7 @@ bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     folded = key_;
+    upper = key_ != form;
   } else {
     exact_ = unicode::exact_key(form);
     exact = exact_;
@@ -462,21 +480,28 @@ bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
     folded = key_;
   }
   const CompiledDictionary::Entry* entry = dict_->find(folded);
-  if (!entry) return false;
+  if (!entry) return std::nullopt;
   if (rules_.keys != KeyUse::folded_only) {
-    if (const auto t = lower_case ? entry->exact_as_folded() : entry->exact(exact)) {
-      found_.append(*t);
-      return true;
-    }
+    if (const auto t = lower_case ? entry->exact_as_folded() : entry->exact(exact))
+      return t;
   }
-  if (rules_.keys == KeyUse::exact_only) return false;
+  if (rules_.keys == KeyUse::exact_only) return std::nullopt;
   const std::string_view t = entry->folded();
+  // A word without capitals gives the translation as it is.
+  if (ascii && !upper) return t;
+  capitals_.clear();
   if (ascii && all_ascii(t)) {
-    carry_ascii_capitals(form, t, found_);
+    carry_ascii_capitals(form, t, capitals_);
   } else {
-    found_.append(unicode::carry_capitals(form, t));
+    capitals_ = unicode::carry_capitals(form, t);
   }
-  return true;
+  return std::string_view(capitals_);
+}
+
+bool TextTranslator::look_up(std::string_view form, bool known_ascii) {
+  const std::optional<std::string_view> t = translation_of(form, known_ascii);
+  if (t) found_.append(*t);
+  return t.has_value();
 }
 
 template <class Chars>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -91,10 +92,21 @@ class TextTranslator final : public Engine {
   void replace(const char* from, const char* to, std::string_view with);
   /// Writes the text's bytes [from, to), a miss, as the rules say.
   void miss(const char* from, const char* to);
-  void put(std::string_view bytes);
+  void put(std::string_view bytes) {
+    if (bytes.size() > out_room_) return put_far(bytes);
+    std::memcpy(out_end_, bytes.data(), bytes.size());
+    out_end_ += bytes.size();
+    out_room_ -= bytes.size();
+  }
   void put(const char* from, const char* to) {
     put(std::string_view(from, static_cast<std::size_t>(to - from)));
   }
+  /// `put` for bytes the output buffer has no room for.
+  void put_far(std::string_view bytes);
+  /// The translation of the text `form` by its keys, with its capitals, or
+  /// nothing: a view into the dictionary or into `capitals_`, valid until
+  /// the next lookup. `known_ascii` says the form is ASCII without looking.
+  std::optional<std::string_view> translation_of(std::string_view form, bool known_ascii);
 
   std::shared_ptr<const CompiledDictionary> dict_;
   TextRules rules_;
@@ -104,9 +116,13 @@ class TextTranslator final : public Engine {
 
   std::unique_ptr<char[]> in_;  // the text not yet translated, then room for more
   std::size_t in_size_ = 0;
-  std::size_t kept_ = 0;                   // bytes of `in_` not yet translated
-  const char* unwritten_ = nullptr;        // the text from here on is not written yet
-  std::string out_;                        // translated text not yet handed on
+  std::size_t kept_ = 0;             // bytes of `in_` not yet translated
+  const char* unwritten_ = nullptr;  // the text from here on is not written yet
+  std::unique_ptr<char[]> out_;      // translated text not yet handed on
+  char* out_end_ = nullptr;
+  std::size_t out_room_ = 0;
+  std::string capitals_;  // a translation with a word's capitals // translated text not
+                          // yet handed on
   std::vector<words::Char> chars_;         // the characters of the run being translated
   std::vector<std::uint32_t> scheme_end_;  // for finding a URL's scheme in it
   std::vector<Piece> pieces_;              // the pieces of a word translated by its parts
