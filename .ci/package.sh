@@ -199,6 +199,9 @@ done
 # The line editor is in: GNU readline, linked dynamically and named in Depends.
 ldd "$scratch/root/usr/bin/kez" | grep -q 'libreadline' || fail ".deb: kez has no line editor"
 grep -q 'libreadline8' <<<"$depends" || fail "Depends lacks libreadline8"
+# Unicode for the text kezcat keeps: utf8proc, linked dynamically, named in Depends.
+ldd "$scratch/root/usr/bin/kezcat" | grep -q 'libutf8proc' || fail ".deb: kezcat has no utf8proc"
+grep -q 'libutf8proc2' <<<"$depends" || fail "Depends lacks libutf8proc2"
 # Nothing outside /usr.
 extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail ".deb: files outside /usr: $extra"
