@@ -66,7 +66,7 @@ namespace {
 
 /// The bytes of text a table of `dict` stores.
 std::size_t stored_bytes(const Dictionary& dict) {
-  std::size_t bytes = TranslationTable::kPadding;
+  std::size_t bytes = 0;
   for (const Pair& p : dict.pairs())
     bytes += 2 * (p.english.size() + p.galactic.size() + 1);
   return bytes;
@@ -74,51 +74,71 @@ std::size_t stored_bytes(const Dictionary& dict) {
 
 }  // namespace
 
-void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case) {
-  fold_ = letter_case == Case::fold;
-  const auto& voc = dict.pairs();
-  const std::size_t keys = 2 * voc.size();
-  const std::size_t bytes = stored_bytes(dict);
+bool TranslationTable::reset(std::size_t keys, std::size_t bytes, bool fold) {
+  fold_ = fold;
+  bytes += kPadding;
   usable_ = bytes < UINT32_MAX;
   entries_.clear();
   tags_.clear();
   store_.clear();
-  if (!usable_) return;
+  if (!usable_) return false;
   // Filled to at most 60%, so that a missed word is known after few probes.
   // One spare entry at the end, which no search uses: a 16-byte copy of an
   // entry's text may run 4 bytes into the entry after it.
   entries_.assign(16 + keys + keys * 2 / 3 + 1, Entry{});
   tags_.assign(entries_.size() - 1 + 16, 0);
   store_.reserve(bytes);
+  return true;
+}
+
+template <class Finished>
+void TranslationTable::insert_all(const std::vector<KeyAndText>& entries,
+                                  Finished&& finished) {
+  // A large table is far bigger than the caches: the home entries of the
+  // keys a few places on are fetched while this one goes in.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) {
+      const std::size_t home = home_of(entries[i + kAhead].key);
+      __builtin_prefetch(&entries_[home], 1);
+      __builtin_prefetch(&tags_[home], 1);
+    }
+    insert(entries[i].key, finished(i));
+  }
+  store_.resize(store_.size() + kPadding, '\0');
+}
+
+void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case) {
+  const auto& voc = dict.pairs();
+  const std::size_t keys = 2 * voc.size();
+  if (!reset(keys, stored_bytes(dict), letter_case == Case::fold)) return;
 
   // The columns in the order the direction searches them, each in slot
   // order: the first text entered for a key is the answer a lookup would give.
-  std::vector<std::pair<std::string_view, std::string_view>> keys_and_partners;
+  std::vector<KeyAndText> keys_and_partners;
   keys_and_partners.reserve(keys);
   for (Column column : direction(mode).searched) {
     for (const Pair& p : voc) {
       const std::string_view key = text_in(p, column);
       if (can_be_word(key))
-        keys_and_partners.emplace_back(key, text_in(p, partner_of(column)));
+        keys_and_partners.push_back({key, text_in(p, partner_of(column))});
     }
   }
-  // A large table is far bigger than the caches: the home entries of the
-  // keys a few places on are fetched while this one goes in.
-  constexpr std::size_t kAhead = 16;
   std::string text;
-  for (std::size_t i = 0; i < keys_and_partners.size(); ++i) {
-    if (i + kAhead < keys_and_partners.size()) {
-      const std::size_t home = home_of(keys_and_partners[i + kAhead].first);
-      __builtin_prefetch(&entries_[home], 1);
-      __builtin_prefetch(&tags_[home], 1);
-    }
-    const auto [key, partner] = keys_and_partners[i];
+  insert_all(keys_and_partners, [&](std::size_t i) {
+    const std::string_view partner = keys_and_partners[i].text;
     text.resize(partner.size() + kRuleExtra);
     char* end = put_word(text.data(), Translation{Translation::kFound, partner});
     text.resize(static_cast<std::size_t>(end - text.data()));
-    insert(key, text);
-  }
-  store_.resize(store_.size() + kPadding, '\0');
+    return std::string_view(text);
+  });
+}
+
+void TranslationTable::build(const std::vector<KeyAndText>& entries, bool fold) {
+  std::size_t bytes = 0;
+  for (const KeyAndText& e : entries) bytes += e.key.size() + e.text.size();
+  if (!reset(entries.size(), bytes, fold)) return;
+  insert_all(entries, [&](std::size_t i) { return entries[i].text; });
 }
 
 std::size_t TranslationTable::home_of(std::string_view key) const {

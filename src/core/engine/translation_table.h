@@ -68,6 +68,16 @@ class TranslationTable {
   /// Fills the table from `dict` for `mode` and `letter_case`.
   void build(const Dictionary& dict, Mode mode, Case letter_case);
 
+  /// A key and the finished text it gives.
+  struct KeyAndText {
+    std::string_view key;
+    std::string_view text;
+  };
+  /// Fills the table with `entries`, comparing keys as they are (or folded,
+  /// when `fold`); of entries with one key the first is kept. Any finished
+  /// texts will do: the table holds these keys and no others.
+  void build(const std::vector<KeyAndText>& entries, bool fold);
+
   /// The entry of the word of `n` bytes at `word`, or null when the word is
   /// missed. `prefix8` is `load_prefix8(word, n)`, folded with `fold8` when
   /// the table ignores case. The 8 bytes before `word` must be readable.
@@ -131,6 +141,13 @@ class TranslationTable {
   bool usable() const { return usable_; }
 
  private:
+  /// Empties the table and makes room for `keys` keys and `bytes` bytes of
+  /// keys and texts; false, leaving it unusable, when the store could not
+  /// be addressed.
+  bool reset(std::size_t keys, std::size_t bytes, bool fold);
+  /// Enters `entries` in order, `finished(i)` giving the text of entry `i`.
+  template <class Finished>
+  void insert_all(const std::vector<KeyAndText>& entries, Finished&& finished);
   void insert(std::string_view key, std::string_view text);
   /// The home entry of `key`, where its search starts (the table must have
   /// its entries).

@@ -122,6 +122,7 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
         slot = {parts.hash, parts.head, parts.tail, c->keep(folded),
                 static_cast<std::uint32_t>(c->entries_.size())};
         Entry entry;
+        entry.key_ = slot.key;
         entry.folded_ = c->partners_.size();
         c->partners_.push_back(partner);
         c->entries_.push_back(entry);

@@ -37,6 +37,11 @@ std::uint64_t hash_key(std::string_view key);
 
 class CompiledDictionary {
   static constexpr std::uint32_t kNoExact = ~std::uint32_t{0};
+  /// A text in the store.
+  struct Text {
+    std::uint64_t at = 0;
+    std::uint32_t size = 0;
+  };
 
  public:
   /// Compiles the pairs of `dict` for `mode`. Of the texts in the columns
@@ -57,10 +62,18 @@ class CompiledDictionary {
     std::optional<std::string_view> exact(std::string_view key) const;
     /// As `exact` for the folded key itself as the exact key.
     std::optional<std::string_view> exact_as_folded() const;
+    /// The folded key.
+    std::string_view key() const { return dict_->text(key_); }
+    /// The number of exact keys, and each of them.
+    std::size_t exact_keys() const { return exact_count_; }
+    std::string_view exact_key(std::size_t i) const {
+      return dict_->text(dict_->exact_[first_exact_ + i].key);
+    }
 
    private:
     friend class CompiledDictionary;
     const CompiledDictionary* dict_ = nullptr;
+    Text key_;                       // the folded key
     std::uint64_t folded_ = 0;       // the partner, as a `Text` index
     std::uint32_t first_exact_ = 0;  // its exact keys in `exact_`
     std::uint32_t exact_count_ = 0;
@@ -73,15 +86,11 @@ class CompiledDictionary {
     const Slot& s = slots_[slot_of(key, KeyParts(key))];
     return s.entry == kFree ? nullptr : &entries_[s.entry];
   }
-  /// The number of distinct folded keys.
+  /// The number of distinct folded keys, and the entry of each.
   std::size_t size() const { return entries_.size(); }
+  const Entry& entry(std::size_t i) const { return entries_[i]; }
 
  private:
-  /// A text in the store.
-  struct Text {
-    std::uint64_t at = 0;
-    std::uint32_t size = 0;
-  };
   /// An exact key and the partner it gives.
   struct Exact {
     Text key;

@@ -1,9 +1,11 @@
 #include "core/text/text_translator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
+#include "core/text/run_scan.h"
 #include "core/text/unicode.h"
 
 namespace kez {
@@ -19,13 +21,6 @@ bool ascii_white(char byte) {
   return b < 0x80 && (words::kAscii[b] & words::kWhite) != 0;
 }
 
-bool all_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 /// True when `text` holds a letter or a byte that is not UTF-8: what a miss
 /// must hold to be marked.
 bool holds_letter(std::string_view text) {
@@ -39,43 +34,20 @@ bool holds_letter(std::string_view text) {
   return false;
 }
 
-/// Appends `translation` with the capitals of `word`, both ASCII: as
-/// `unicode::carry_capitals`, by the ASCII letters alone.
-void carry_ascii_capitals(std::string_view word, std::string_view translation,
-                          std::string& out) {
-  int upper = 0, lower = 0;
-  bool first_upper = false, seen = false;
-  for (const char c : word) {
-    const bool u = c >= 'A' && c <= 'Z', l = c >= 'a' && c <= 'z';
-    if (!u && !l) continue;
-    if (!seen) first_upper = u;
-    seen = true;
-    upper += u;
-    lower += l;
-  }
-  const std::size_t from = out.size();
-  out.append(translation);
-  const auto to_upper = [](char& c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  };
-  if (upper + lower >= 2 && lower == 0) {
-    for (std::size_t i = from; i < out.size(); ++i) to_upper(out[i]);
-  } else if (first_upper) {
-    for (std::size_t i = from; i < out.size(); ++i) {
-      const char c = out[i];
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-        to_upper(out[i]);
-        break;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 TextTranslator::TextTranslator(std::shared_ptr<const CompiledDictionary> dict,
                                TextRules rules, ByteSink& sink)
-    : dict_(std::move(dict)), rules_(rules), sink_(sink) {
+    : TextTranslator(WordForms::build(std::move(dict), rules.keys), rules.misses, sink) {}
+
+TextTranslator::TextTranslator(std::shared_ptr<const WordForms> forms, Misses misses,
+                               ByteSink& sink)
+    : forms_(std::move(forms)),
+      forms_finder_(forms_->table().finder()),
+      forms_usable_(forms_->table().usable()),
+      lookup_(forms_->dictionary(), forms_->keys()),
+      misses_(misses),
+      sink_(sink) {
   grow_input(kChunk);
   out_ = std::make_unique_for_overwrite<char[]>(kChunk);
   out_end_ = out_.get();
@@ -85,14 +57,20 @@ TextTranslator::TextTranslator(std::shared_ptr<const CompiledDictionary> dict,
 std::span<char> TextTranslator::input_space() {
   // A run of text without white space longer than the buffer makes it grow.
   if (in_size_ - kept_ < kChunk / 2) grow_input(in_size_ * 2);
-  return {in_.get() + kept_, in_size_ - kept_};
+  return {in_ + kept_, in_size_ - kept_};
 }
 
 void TextTranslator::grow_input(std::size_t size) {
-  // Left as they are until written: pages never used cost nothing.
-  std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(size);
-  if (kept_) std::memcpy(more.get(), in_.get(), kept_);
-  in_ = std::move(more);
+  // Left as they are until written: pages never used cost nothing. The
+  // slack on either side is set, as loads may read it.
+  std::unique_ptr<char[]> more =
+      std::make_unique_for_overwrite<char[]>(size + 2 * kSlack);
+  char* text = more.get() + kSlack;
+  std::memset(more.get(), 0, kSlack);
+  std::memset(text + size, 0, kSlack);
+  if (kept_) std::memcpy(text, in_, kept_);
+  in_buffer_ = std::move(more);
+  in_ = text;
   in_size_ = size;
 }
 
@@ -106,13 +84,13 @@ void TextTranslator::commit(std::size_t n) {
     kept_ = total;
     return;
   }
-  translate(in_.get(), in_.get() + cut);
-  std::memmove(in_.get(), in_.get() + cut, total - cut);
+  translate(in_, in_ + cut);
+  std::memmove(in_, in_ + cut, total - cut);
   kept_ = total - cut;
 }
 
 void TextTranslator::finish(bool closing_break) {
-  translate(in_.get(), in_.get() + kept_);
+  translate(in_, in_ + kept_);
   kept_ = 0;
   if (closing_break) put("\n");
   flush();
@@ -136,18 +114,24 @@ void TextTranslator::put_far(std::string_view bytes) {
   put(bytes);
 }
 
-void TextTranslator::replace(const char* from, const char* to, std::string_view with) {
-  if (rules_.misses != Misses::listed) {
-    put(unwritten_, from);
-    put(with);
+void TextTranslator::replace(const char* from, const char* to, std::string_view with,
+                             bool padded) {
+  if (misses_ != Misses::listed) {
+    // The text before it lies in the input buffer, whose slack may be read.
+    put_padded({unwritten_, static_cast<std::size_t>(from - unwritten_)});
+    if (padded) {
+      put_padded(with);
+    } else {
+      put(with);
+    }
   }
   unwritten_ = to;
 }
 
 void TextTranslator::miss(const char* from, const char* to) {
   const std::string_view text(from, static_cast<std::size_t>(to - from));
-  if (rules_.misses == Misses::copied || !holds_letter(text)) return;
-  if (rules_.misses == Misses::bracketed) {
+  if (misses_ == Misses::copied || !holds_letter(text)) return;
+  if (misses_ == Misses::bracketed) {
     put(unwritten_, from);
     put("[");
     put(text);
@@ -162,8 +146,9 @@ void TextTranslator::miss(const char* from, const char* to) {
 /// The characters of a run of ASCII text: each byte is one.
 class AsciiChars {
  public:
-  /// The run `run`, whose bytes' flags OR-ed together are `all`.
-  AsciiChars(std::string_view run, std::uint8_t all) : run_(run), all_(all) {}
+  /// The run `run`; `may_address` says it may hold an address or a URL.
+  AsciiChars(std::string_view run, bool may_address)
+      : run_(run), may_address_(may_address) {}
   std::size_t size() const { return run_.size(); }
   /// The byte where character `k` starts; the run's size for `size()`.
   std::size_t at(std::size_t k) const { return k; }
@@ -171,8 +156,7 @@ class AsciiChars {
     return words::kAsciiKind[static_cast<unsigned char>(run_[k])];
   }
   static constexpr bool kAscii = true;
-  /// True when the run may hold an address or a URL: an @, a colon or a w.
-  bool may_address() const { return all_ & words::kMayAddress; }
+  bool may_address() const { return may_address_; }
   bool letter(std::size_t k) const { return flags(k) & words::kLetter; }
   bool upper(std::size_t k) const { return flags(k) & words::kUpper; }
   bool mark(std::size_t) const { return false; }
@@ -188,7 +172,7 @@ class AsciiChars {
 
  private:
   std::string_view run_;
-  std::uint8_t all_;
+  bool may_address_;
 };
 
 /// The characters of a run of text, decoded.
@@ -226,43 +210,65 @@ class DecodedChars {
 void TextTranslator::translate(const char* p, const char* end) {
   const std::string_view text(p, static_cast<std::size_t>(end - p));
   unwritten_ = p;
-  std::size_t i = 0;
-  while (i < text.size()) {
+  const char* q = p;
+  while (q < end) {
     // White space, copied; a line feed ends what a word before it tells.
-    std::size_t j = i;
-    while (j < text.size()) {
-      if (ascii_white(text[j])) {
-        if (text[j] == '\n') after_capital_word_ = false;
-        ++j;
-        continue;
-      }
-      if (static_cast<unsigned char>(text[j]) < 0x80) break;
-      const unicode::Char c = unicode::decode(text, j);
+    bool line_feed = false;
+    for (;;) {
+      while (q < end && (run_scan::flags(*q) & run_scan::kWhite))
+        line_feed |= *q++ == '\n';
+      if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
+      const unicode::Char c = unicode::decode(text, static_cast<std::size_t>(q - p));
       if (unicode::kind(c) != Kind::white_space) break;
-      j += c.size;
+      q += c.size;
     }
-    if (j == text.size()) break;
-    // A run of text up to the next white space.
-    i = j;
+    if (line_feed) after_capital_word_ = false;
+    if (q == end) break;
+
+    // A run of ASCII that ends within 16 bytes is found, and its words, by
+    // the masks of those bytes; the input buffer's slack may be read.
+    const std::size_t avail = static_cast<std::size_t>(end - q);
+    const run_scan::Masks m = run_scan::classify16(q);
+    const std::uint32_t within = avail >= 16 ? 0xFFFF : (std::uint32_t{1} << avail) - 1;
+    const std::uint32_t stops = (m.white | m.high) & within;
+    if (stops ? !(m.high & stops & (0 - stops)) : avail <= 16) {
+      const std::size_t n =
+          stops ? static_cast<std::size_t>(__builtin_ctz(stops)) : avail;
+      const std::uint32_t in_run = (std::uint32_t{1} << n) - 1;
+      const std::string_view run(q, n);
+      const bool dot = m.dot & in_run, w = m.w & in_run;
+      if (!((m.joiner | m.address) & in_run) && !(dot && w)) {
+        translate_plain_words(run, m.word & in_run, dot);
+      } else {
+        translate_run(AsciiChars(run, ((m.address & in_run) != 0) || w), run);
+      }
+      q += n;
+      continue;
+    }
+
+    // Else a byte at a time, up to the next white space.
+    const char* const from = q;
     bool ascii = true;
     std::uint8_t all = 0;
-    while (j < text.size()) {
-      const auto b = static_cast<unsigned char>(text[j]);
-      if (b < 0x80) {
-        const std::uint8_t f = words::kAscii[b];
-        if (f & words::kWhite) break;
+    for (;;) {
+      std::uint8_t f;
+      while (q < end &&
+             !((f = run_scan::flags(*q)) & (run_scan::kWhite | run_scan::kHigh))) {
         all |= f;
-        ++j;
-        continue;
+        ++q;
       }
-      const unicode::Char c = unicode::decode(text, j);
+      if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
+      const unicode::Char c = unicode::decode(text, static_cast<std::size_t>(q - p));
       if (unicode::kind(c) == Kind::white_space) break;
       ascii = false;
-      j += c.size;
+      q += c.size;
     }
-    const std::string_view run = text.substr(i, j - i);
-    if (ascii) {
-      translate_run(AsciiChars(run, all), run);
+    const std::string_view run(from, static_cast<std::size_t>(q - from));
+    if (ascii && run_scan::plain(all)) {
+      translate_plain_run(run, (all & run_scan::kDot) != 0);
+    } else if (ascii) {
+      translate_run(AsciiChars(run, (all & (run_scan::kAddress | run_scan::kW)) != 0),
+                    run);
     } else {
       chars_.clear();
       for (std::size_t at = 0; at < run.size();) {
@@ -271,10 +277,53 @@ void TextTranslator::translate(const char* p, const char* end) {
       }
       translate_run(DecodedChars(chars_, run.size()), run);
     }
-    i = j;
   }
-  if (rules_.misses != Misses::listed) put(unwritten_, end);
+  if (misses_ != Misses::listed) put(unwritten_, end);
   unwritten_ = end;
+}
+
+void TextTranslator::translate_plain_words(std::string_view run, std::uint32_t words,
+                                           bool dot) {
+  const AsciiChars chars(run, false);
+  std::size_t first = 0, last = 0;
+  while (words) {
+    first = static_cast<std::size_t>(__builtin_ctz(words));
+    last = first + static_cast<std::size_t>(__builtin_ctz(~(words >> first)));
+    words &= ~std::uint32_t{0} << last;
+    plain_word(chars, run, first, last, dot);
+  }
+  note_run_end(chars, last == run.size(), first, last);
+}
+
+void TextTranslator::translate_plain_run(std::string_view run, bool dot) {
+  const char* s = run.data();
+  const std::size_t n = run.size();
+  const AsciiChars chars(run, false);
+  std::size_t k = 0, first = 0, last = 0;
+  while (k < n) {
+    if (!(run_scan::flags(s[k]) & run_scan::kWord)) {
+      ++k;
+      continue;
+    }
+    first = k;
+    do ++k;
+    while (k < n && (run_scan::flags(s[k]) & run_scan::kWord));
+    last = k;
+    plain_word(chars, run, first, last, dot);
+  }
+  note_run_end(chars, last == n, first, last);
+}
+
+void TextTranslator::plain_word(const AsciiChars& chars, std::string_view run,
+                                std::size_t first, std::size_t last, bool dot) {
+  // A letter beside a full stop may be one of an abbreviation or an initial.
+  if (last == first + 1 && dot && kept_letter(chars, first, last)) return;
+  const char* s = run.data();
+  if (const auto t = translation_of(run.substr(first, last - first), true)) {
+    replace(s + first, s + last, *t, true);
+  } else {
+    miss(s + first, s + last);
+  }
 }
 
 template <class Chars>
@@ -363,17 +412,47 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
     ends_in_word = k == n;
   }
 
+  note_run_end(chars, ends_in_word, word_first, word_last);
+}
+
+template <class Chars>
+void TextTranslator::note_run_end(const Chars& chars, bool ends_in_word,
+                                  std::size_t first, std::size_t last) {
   // An initial may follow this run, across white space, when it ends in a
   // word whose first letter is a capital.
   after_capital_word_ = false;
-  if (ends_in_word) {
-    for (std::size_t k = word_first; k < word_last; ++k) {
-      if (chars.letter(k)) {
-        after_capital_word_ = chars.upper(k);
-        break;
-      }
+  if (!ends_in_word) return;
+  for (std::size_t k = first; k < last; ++k) {
+    if (chars.letter(k)) {
+      after_capital_word_ = chars.upper(k);
+      return;
     }
   }
+}
+
+template <class Chars>
+bool TextTranslator::kept_letter(const Chars& chars, std::size_t first,
+                                 std::size_t last) const {
+  const std::size_t n = chars.size();
+  bool one_letter = chars.letter(first);
+  if constexpr (Chars::kAscii) {
+    one_letter = one_letter && last == first + 1;
+  } else {
+    for (std::size_t k = first + 1; one_letter && k < last; ++k)
+      one_letter = chars.mark(k);
+  }
+  if (!one_letter) return false;
+  const bool stop_after = last < n && chars.is(last, '.');
+  const bool stop_and_letter_after = stop_after && last + 1 < n && chars.letter(last + 1);
+  bool letter_and_stop_before = false;
+  if (first >= 2 && chars.is(first - 1, '.')) {
+    std::size_t k = first - 2;
+    while (k > 0 && chars.mark(k)) --k;
+    letter_and_stop_before = chars.letter(k);
+  }
+  const bool initial =
+      first == 0 && stop_after && chars.upper(first) && after_capital_word_;
+  return stop_and_letter_after || letter_and_stop_before || initial;
 }
 
 template <class Chars>
@@ -383,27 +462,7 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
   const std::size_t begin = chars.at(first), end = chars.at(last);
 
   // A letter of an abbreviation or an initial stays as it is.
-  bool one_letter = chars.letter(first);
-  if constexpr (Chars::kAscii) {
-    one_letter = one_letter && last == first + 1;
-  } else {
-    for (std::size_t k = first + 1; one_letter && k < last; ++k)
-      one_letter = chars.mark(k);
-  }
-  if (one_letter) {
-    const bool stop_after = last < n && chars.is(last, '.');
-    const bool stop_and_letter_after =
-        stop_after && last + 1 < n && chars.letter(last + 1);
-    bool letter_and_stop_before = false;
-    if (first >= 2 && chars.is(first - 1, '.')) {
-      std::size_t k = first - 2;
-      while (k > 0 && chars.mark(k)) --k;
-      letter_and_stop_before = chars.letter(k);
-    }
-    const bool initial =
-        first == 0 && stop_after && chars.upper(first) && after_capital_word_;
-    if (stop_and_letter_after || letter_and_stop_before || initial) return;
-  }
+  if (kept_letter(chars, first, last)) return;
 
   // The word with the apostrophes directly around it, then with the one
   // after, with the one before, and bare: the first form found wins.
@@ -412,7 +471,7 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
   if (!before && !after) {
     // The bare word alone, the common case.
     if (const auto t = translation_of(run.substr(begin, end - begin), Chars::kAscii))
-      return replace(run.data() + begin, run.data() + end, *t);
+      return replace(run.data() + begin, run.data() + end, *t, true);
     if (!joined) return miss(run.data() + begin, run.data() + end);
   }
   const std::pair<bool, bool> forms[] = {
@@ -423,7 +482,7 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
     const std::size_t from = with_before ? chars.at(first - 1) : begin;
     const std::size_t to = with_after ? chars.at(last + 1) : end;
     if (const auto t = translation_of(run.substr(from, to - from), Chars::kAscii)) {
-      replace(run.data() + from, run.data() + to, *t);
+      replace(run.data() + from, run.data() + to, *t, true);
       return;
     }
   }
@@ -440,7 +499,7 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
   for (const Piece& p : pieces_) {
     if (p.translated) {
       replace(run.data() + p.from, run.data() + p.to,
-              std::string_view(found_).substr(p.found_at, p.found_size));
+              std::string_view(found_).substr(p.found_at, p.found_size), false);
     } else if (!p.kept_ending) {
       miss(run.data() + p.from, run.data() + p.to);
     }
@@ -449,53 +508,21 @@ void TextTranslator::translate_word(const Chars& chars, std::string_view run,
 
 std::optional<std::string_view> TextTranslator::translation_of(std::string_view form,
                                                                bool known_ascii) {
-  // One probe by the folded key finds every text that can match the form;
-  // its exact key picks an exact match among them.
-  const bool ascii = known_ascii || all_ascii(form);
-  std::string_view exact = form;
-  std::string_view folded;
-  char small[64];           // the folded key of a short ASCII form
-  bool lower_case = false;  // an ASCII form that is its own folded key
-  bool upper = false;
-  if (ascii && form.size() <= sizeof small) {
-    for (std::size_t i = 0; i < form.size(); ++i) {
-      const char c = form[i];
-      const bool u = c >= 'A' && c <= 'Z';
-      upper |= u;
-      small[i] = u ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    folded = {small, form.size()};
-    lower_case = !upper;
-  } else if (ascii) {
-    key_.assign(form);
-    for (char& c : key_) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    folded = key_;
-    upper = key_ != form;
-  } else {
-    exact_ = unicode::exact_key(form);
-    exact = exact_;
-    key_ = unicode::folded_key(form);
-    folded = key_;
+  // The forms words most often take answer by their bytes alone; an ASCII
+  // word of one of those shapes that is not among them has no translation.
+  if (forms_usable_) {
+    const char* p = form.data();
+    const std::size_t n = form.size();
+    const TranslationTable::Entry& e =
+        forms_finder_.entries[forms_finder_.probe_as<false>(p, n, load_prefix8(p, n))];
+    if (e.size) return forms_->table().text(e);
+    if (known_ascii && WordForms::settles_ascii(form)) return std::nullopt;
   }
-  const CompiledDictionary::Entry* entry = dict_->find(folded);
-  if (!entry) return std::nullopt;
-  if (rules_.keys != KeyUse::folded_only) {
-    if (const auto t = lower_case ? entry->exact_as_folded() : entry->exact(exact))
-      return t;
-  }
-  if (rules_.keys == KeyUse::exact_only) return std::nullopt;
-  const std::string_view t = entry->folded();
-  // A word without capitals gives the translation as it is.
-  if (ascii && !upper) return t;
-  capitals_.clear();
-  if (ascii && all_ascii(t)) {
-    carry_ascii_capitals(form, t, capitals_);
-  } else {
-    capitals_ = unicode::carry_capitals(form, t);
-  }
-  return std::string_view(capitals_);
+  const std::optional<std::string_view> t = lookup_.translation(form, known_ascii);
+  if (!t) return t;
+  padded_.assign(*t);
+  padded_.append(16, '\0');
+  return std::string_view(padded_).substr(0, t->size());
 }
 
 bool TextTranslator::look_up(std::string_view form, bool known_ascii) {

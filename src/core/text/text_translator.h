@@ -14,6 +14,7 @@
 
 #include "core/engine/engine.h"
 #include "core/text/compiled_dictionary.h"
+#include "core/text/word_forms.h"
 #include "core/text/words.h"
 
 namespace kez {
@@ -31,6 +32,8 @@ struct TextRules {
   Misses misses = Misses::copied;
 };
 
+class AsciiChars;
+
 /// Translates one text, kept, into a sink. Lines are translated apart:
 /// nothing joins across a line feed. A run of text without white space is
 /// held whole until it ends, so memory is bounded by the longest such run
@@ -42,6 +45,9 @@ class TextTranslator final : public Engine {
  public:
   TextTranslator(std::shared_ptr<const CompiledDictionary> dict, TextRules rules,
                  ByteSink& sink);
+  /// As above, on the forms of a dictionary built once for many engines;
+  /// `misses` as in `TextRules`, the keys those of `forms`.
+  TextTranslator(std::shared_ptr<const WordForms> forms, Misses misses, ByteSink& sink);
 
   std::span<char> input_space() override;
   void commit(std::size_t n) override;
@@ -63,6 +69,16 @@ class TextTranslator final : public Engine {
 
   /// Translates [p, end), which ends at white space or at the end of the text.
   void translate(const char* p, const char* end);
+  /// Translates a run of ASCII text without white space that holds no
+  /// joiner and nothing copied whole (`run_scan::plain`): its words are its
+  /// runs of letters and digits. `dot` says it holds a full stop.
+  void translate_plain_run(std::string_view run, bool dot);
+  /// As `translate_plain_run` for a run of up to 16 bytes whose words'
+  /// bytes are the bits of `words`.
+  void translate_plain_words(std::string_view run, std::uint32_t words, bool dot);
+  /// Translates the word [first, last) of a plain run.
+  void plain_word(const AsciiChars& chars, std::string_view run, std::size_t first,
+                  std::size_t last, bool dot);
   /// Translates one run of text without white space whose characters
   /// `chars` gives (the bytes themselves for ASCII, else decoded).
   template <class Chars>
@@ -72,6 +88,15 @@ class TextTranslator final : public Engine {
   template <class Chars>
   void translate_word(const Chars& chars, std::string_view run, std::size_t first,
                       std::size_t last, bool joined);
+  /// True when the word of characters [first, last) is a letter of an
+  /// abbreviation or an initial, which stays as it is.
+  template <class Chars>
+  bool kept_letter(const Chars& chars, std::size_t first, std::size_t last) const;
+  /// Notes, at the end of a run, whether it ended in the word [first, last)
+  /// with a capital as its first letter (`ends_in_word` false: it did not).
+  template <class Chars>
+  void note_run_end(const Chars& chars, bool ends_in_word, std::size_t first,
+                    std::size_t last);
   /// Appends to `found_` the translation of the text `form` by its keys,
   /// with its capitals; false, appending nothing, when it has none.
   /// `known_ascii` says the form is ASCII without looking.
@@ -88,8 +113,9 @@ class TextTranslator final : public Engine {
                             std::size_t last, bool hyphens);
 
   /// Writes `with` in place of the text's bytes [from, to), after the bytes
-  /// before them not yet written.
-  void replace(const char* from, const char* to, std::string_view with);
+  /// before them not yet written; `padded` says `with` may be read 16 bytes
+  /// past its end.
+  void replace(const char* from, const char* to, std::string_view with, bool padded);
   /// Writes the text's bytes [from, to), a miss, as the rules say.
   void miss(const char* from, const char* to);
   void put(std::string_view bytes) {
@@ -98,37 +124,55 @@ class TextTranslator final : public Engine {
     out_end_ += bytes.size();
     out_room_ -= bytes.size();
   }
+  /// `put` of bytes that may be read 16 bytes past their end: a short
+  /// stretch is copied in moves of 16 bytes.
+  void put_padded(std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    if (n <= 64 && out_room_ >= 80) {
+      for (std::size_t at = 0; at < n; at += 16)
+        std::memcpy(out_end_ + at, bytes.data() + at, 16);
+      out_end_ += n;
+      out_room_ -= n;
+      return;
+    }
+    put(bytes);
+  }
   void put(const char* from, const char* to) {
     put(std::string_view(from, static_cast<std::size_t>(to - from)));
   }
   /// `put` for bytes the output buffer has no room for.
   void put_far(std::string_view bytes);
-  /// The translation of the text `form` by its keys, with its capitals, or
-  /// nothing: a view into the dictionary or into `capitals_`, valid until
-  /// the next lookup. `known_ascii` says the form is ASCII without looking.
+  /// The translation of the text `form`, or nothing: a view into the
+  /// dictionary, the forms or the lookup's buffers, valid until the next
+  /// lookup, which may be read 16 bytes past its end. `known_ascii` says the
+  /// form is ASCII without looking. The form lies in the input buffer.
   std::optional<std::string_view> translation_of(std::string_view form, bool known_ascii);
-
-  std::shared_ptr<const CompiledDictionary> dict_;
-  TextRules rules_;
-  ByteSink& sink_;
   /// Makes the input buffer `size` bytes long, keeping what it holds.
   void grow_input(std::size_t size);
 
-  std::unique_ptr<char[]> in_;  // the text not yet translated, then room for more
+  std::shared_ptr<const WordForms> forms_;
+  TranslationTable::Finder forms_finder_;
+  bool forms_usable_ = false;
+  KeyLookup lookup_;
+  Misses misses_;
+  ByteSink& sink_;
+
+  /// The input buffer keeps this many bytes before and after its text, so
+  /// that loads of fixed sizes may start before a word or run past it.
+  static constexpr std::size_t kSlack = 32;
+  std::unique_ptr<char[]> in_buffer_;
+  char* in_ = nullptr;  // the text not yet translated, then room for more
   std::size_t in_size_ = 0;
   std::size_t kept_ = 0;             // bytes of `in_` not yet translated
   const char* unwritten_ = nullptr;  // the text from here on is not written yet
   std::unique_ptr<char[]> out_;      // translated text not yet handed on
   char* out_end_ = nullptr;
   std::size_t out_room_ = 0;
-  std::string capitals_;  // a translation with a word's capitals // translated text not
-                          // yet handed on
+  std::string padded_;                     // a slow lookup's answer, with room after it
   std::vector<words::Char> chars_;         // the characters of the run being translated
   std::vector<std::uint32_t> scheme_end_;  // for finding a URL's scheme in it
   std::vector<Piece> pieces_;              // the pieces of a word translated by its parts
   std::string found_;                      // translations with capitals
-  std::string key_;                        // a key being made
-  std::string exact_;                      // an exact key being made
   bool after_capital_word_ = false;  // white space since a word with a capital first
 };
 
@@ -136,17 +180,18 @@ class TextTranslator final : public Engine {
 /// compiled dictionary, cut after a chunk's last line feed only.
 class TextKeepingTranslator final : public Translator {
  public:
+  /// Throws std::bad_alloc when memory runs out.
   TextKeepingTranslator(std::shared_ptr<const CompiledDictionary> dict, TextRules rules)
-      : dict_(std::move(dict)), rules_(rules) {}
+      : forms_(WordForms::build(std::move(dict), rules.keys)), misses_(rules.misses) {}
   std::unique_ptr<Engine> engine(ByteSink& sink) const override {
-    return std::make_unique<TextTranslator>(dict_, rules_, sink);
+    return std::make_unique<TextTranslator>(forms_, misses_, sink);
   }
   std::size_t cut_point(const char* p, std::size_t n) const override;
   bool ends_at_ctrl_z() const override { return false; }
 
  private:
-  std::shared_ptr<const CompiledDictionary> dict_;
-  TextRules rules_;
+  std::shared_ptr<const WordForms> forms_;
+  Misses misses_;
 };
 
 }  // namespace kez
