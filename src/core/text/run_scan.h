@@ -17,13 +17,14 @@ namespace kez::run_scan {
 /// that decide whether a run of ASCII can take the plain path, on which its
 /// words are its runs of letters and digits.
 enum Flag : std::uint8_t {
-  kWhite = 1,    // ASCII white space
-  kWord = 2,     // a letter or a digit
-  kJoiner = 4,   // ' or -
-  kAddress = 8,  // @ or :, which an address or a URL's "://" needs
-  kDot = 16,     // the full stop of "www." and of abbreviations
-  kW = 32,       // w or W, of "www."
-  kHigh = 64,    // a byte from 0x80 on, of a character that is not ASCII
+  kWhite = 1,     // ASCII white space
+  kWord = 2,      // a letter or a digit
+  kJoiner = 4,    // ' or -
+  kAddress = 8,   // @ or :, which an address or a URL's "://" needs
+  kDot = 16,      // the full stop of "www." and of abbreviations
+  kW = 32,        // w or W, of "www."
+  kHigh = 64,     // a byte from 0x80 on, of a character that is not ASCII
+  kLetter = 128,  // A-Z, a-z
 };
 
 /// The flags of every byte.
@@ -38,7 +39,8 @@ inline constexpr std::array<std::uint8_t, 256> kFlags = [] {
     t[c] = static_cast<std::uint8_t>(
         ((f & words::kWhite) ? kWhite : 0) | ((f & words::kWord) ? kWord : 0) |
         ((f & words::kJoiner) ? kJoiner : 0) | (c == '@' || c == ':' ? kAddress : 0) |
-        (c == '.' ? kDot : 0) | (c == 'w' || c == 'W' ? kW : 0));
+        (c == '.' ? kDot : 0) | (c == 'w' || c == 'W' ? kW : 0) |
+        ((f & words::kLetter) ? kLetter : 0));
   }
   return t;
 }();
@@ -55,7 +57,8 @@ inline bool plain(std::uint8_t all) {
 
 /// For 16 bytes, bit i set where byte i has the flag.
 struct Masks {
-  std::uint32_t white = 0, word = 0, joiner = 0, address = 0, dot = 0, w = 0, high = 0;
+  std::uint32_t white = 0, word = 0, joiner = 0, address = 0, dot = 0, w = 0, high = 0,
+                line_feed = 0;
 };
 
 /// The masks of the 16 bytes at `p`, one byte at a time.
@@ -71,6 +74,7 @@ inline Masks classify16_bytes(const char* p) {
     if (f & kDot) m.dot |= bit;
     if (f & kW) m.w |= bit;
     if (f & kHigh) m.high |= bit;
+    if (p[i] == '\n') m.line_feed |= bit;
   }
   return m;
 }
@@ -98,10 +102,54 @@ inline Masks classify16(const char* p) {
   m.dot = bits(eq('.'));
   m.w = bits(_mm_cmpeq_epi8(lower, _mm_set1_epi8('w')));
   m.high = bits(c);
+  m.line_feed = bits(eq('\n'));
   return m;
 #else
   return classify16_bytes(p);
 #endif
+}
+
+/// For 64 bytes, bit i set where byte i has the flag.
+struct Masks64 {
+  std::uint64_t white = 0, word = 0, joiner = 0, address = 0, dot = 0, w = 0, high = 0,
+                line_feed = 0;
+};
+
+/// The masks of the 64 bytes at `p`.
+inline Masks64 classify64(const char* p) {
+  Masks64 m;
+  for (int i = 0; i < 4; ++i) {
+    const Masks q = classify16(p + 16 * i);
+    const int at = 16 * i;
+    m.white |= std::uint64_t{q.white} << at;
+    m.word |= std::uint64_t{q.word} << at;
+    m.joiner |= std::uint64_t{q.joiner} << at;
+    m.address |= std::uint64_t{q.address} << at;
+    m.dot |= std::uint64_t{q.dot} << at;
+    m.w |= std::uint64_t{q.w} << at;
+    m.high |= std::uint64_t{q.high} << at;
+    m.line_feed |= std::uint64_t{q.line_feed} << at;
+  }
+  return m;
+}
+
+/// The bits of `runs` (runs of set bits) that lie in a run holding a bit of
+/// `seeds` (a subset of `runs`).
+inline std::uint64_t fill_runs(std::uint64_t seeds, std::uint64_t runs) {
+  // Upwards from each seed to its run's end, then downwards from there to
+  // its start, each in steps that double: `up` and `down` hold where the
+  // bits of a whole step lie in the runs.
+  std::uint64_t x = seeds, up = runs;
+  for (int shift = 1; shift < 64; shift *= 2) {
+    x |= up & (x << shift);
+    up &= up << shift;
+  }
+  std::uint64_t down = runs;
+  for (int shift = 1; shift < 64; shift *= 2) {
+    x |= down & (x >> shift);
+    down &= down >> shift;
+  }
+  return x;
 }
 
 }  // namespace kez::run_scan

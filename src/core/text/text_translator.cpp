@@ -114,20 +114,6 @@ void TextTranslator::put_far(std::string_view bytes) {
   put(bytes);
 }
 
-void TextTranslator::replace(const char* from, const char* to, std::string_view with,
-                             bool padded) {
-  if (misses_ != Misses::listed) {
-    // The text before it lies in the input buffer, whose slack may be read.
-    put_padded({unwritten_, static_cast<std::size_t>(from - unwritten_)});
-    if (padded) {
-      put_padded(with);
-    } else {
-      put(with);
-    }
-  }
-  unwritten_ = to;
-}
-
 void TextTranslator::miss(const char* from, const char* to) {
   const std::string_view text(from, static_cast<std::size_t>(to - from));
   if (misses_ == Misses::copied || !holds_letter(text)) return;
@@ -225,24 +211,10 @@ void TextTranslator::translate(const char* p, const char* end) {
     if (line_feed) after_capital_word_ = false;
     if (q == end) break;
 
-    // A run of ASCII that ends within 16 bytes is found, and its words, by
-    // the masks of those bytes; the input buffer's slack may be read.
-    const std::size_t avail = static_cast<std::size_t>(end - q);
-    const run_scan::Masks m = run_scan::classify16(q);
-    const std::uint32_t within = avail >= 16 ? 0xFFFF : (std::uint32_t{1} << avail) - 1;
-    const std::uint32_t stops = (m.white | m.high) & within;
-    if (stops ? !(m.high & stops & (0 - stops)) : avail <= 16) {
-      const std::size_t n =
-          stops ? static_cast<std::size_t>(__builtin_ctz(stops)) : avail;
-      const std::uint32_t in_run = (std::uint32_t{1} << n) - 1;
-      const std::string_view run(q, n);
-      const bool dot = m.dot & in_run, w = m.w & in_run;
-      if (!((m.joiner | m.address) & in_run) && !(dot && w)) {
-        translate_plain_words(run, m.word & in_run, dot);
-      } else {
-        translate_run(AsciiChars(run, ((m.address & in_run) != 0) || w), run);
-      }
-      q += n;
+    // Runs of ASCII that end within 64 bytes are found, and their words,
+    // by the masks of those bytes; the input buffer's slack may be read.
+    if (const char* next = translate_block(q, end); next && next != q) {
+      q = next;
       continue;
     }
 
@@ -282,17 +254,115 @@ void TextTranslator::translate(const char* p, const char* end) {
   unwritten_ = end;
 }
 
-void TextTranslator::translate_plain_words(std::string_view run, std::uint32_t words,
-                                           bool dot) {
-  const AsciiChars chars(run, false);
-  std::size_t first = 0, last = 0;
-  while (words) {
-    first = static_cast<std::size_t>(__builtin_ctz(words));
-    last = first + static_cast<std::size_t>(__builtin_ctz(~(words >> first)));
-    words &= ~std::uint32_t{0} << last;
-    plain_word(chars, run, first, last, dot);
+namespace {
+
+/// The bits below bit `n` (0 to 64).
+std::uint64_t below(unsigned n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+unsigned lowest(std::uint64_t bits) {
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+unsigned highest(std::uint64_t bits) {
+  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
+}
+
+}  // namespace
+
+const char* TextTranslator::translate_block(const char* q, const char* end) {
+  const std::size_t avail = static_cast<std::size_t>(end - q);
+  const run_scan::Masks64 m = run_scan::classify64(q);
+  // The runs that end within the 64 bytes, with the white space after them;
+  // a run that goes on past them is left for the next block.
+  std::uint64_t complete = below(avail >= 64 ? 64 : static_cast<unsigned>(avail));
+  if (avail > 64) {
+    if (!m.white) return nullptr;
+    complete = below(highest(m.white) + 1);
   }
-  note_run_end(chars, last == run.size(), first, last);
+  const std::uint64_t runs = ~m.white & complete;
+  // Runs with a joiner, an @ or a colon, "www." or a byte that is not ASCII
+  // take the careful path; in the others, words are runs of letters and digits.
+  const std::uint64_t www = m.w & (m.w >> 1) & (m.w >> 2) & (m.dot >> 3);
+  const std::uint64_t careful =
+      run_scan::fill_runs((m.joiner | m.address | m.high | www) & runs, runs);
+  const std::uint64_t words = m.word & runs & ~careful;
+  const std::uint64_t careful_starts = careful & ~(careful << 1);
+  const auto span = [](unsigned from, unsigned to) { return below(to) & ~below(from); };
+
+  // What an initial looks back to before the run that starts at bit `at`:
+  // whether the run before it, across white space without a line feed,
+  // ended in a word whose first letter is a capital.
+  const auto capital_before = [&](unsigned at) {
+    const std::uint64_t before = runs & below(at);
+    const unsigned from = before ? highest(before) + 1 : 0;
+    if (m.line_feed & span(from, at)) return false;
+    if (!before) return after_capital_word_;
+    const unsigned last = from - 1;
+    if (careful >> last & 1) return after_capital_word_;  // noted by that run
+    if (!(m.word >> last & 1)) return false;
+    const std::uint64_t gaps = ~m.word & below(last);
+    for (unsigned k = gaps ? highest(gaps) + 1 : 0; k <= last; ++k) {
+      if (run_scan::flags(q[k]) & run_scan::kLetter) return q[k] >= 'A' && q[k] <= 'Z';
+    }
+    return false;
+  };
+  // The run that holds bit `at`.
+  const auto run_of = [&](unsigned at) {
+    const std::uint64_t gaps = ~runs & below(at);
+    const unsigned first = gaps ? highest(gaps) + 1 : 0;
+    const unsigned last = at + lowest(~(runs >> at));
+    return std::string_view(q + first, last - first);
+  };
+
+  std::uint64_t events = (words & ~(words << 1)) | careful_starts;
+  while (events) {
+    const unsigned at = lowest(events);
+    if (careful_starts >> at & 1) {
+      const std::string_view run = run_of(at);
+      const unsigned to = at + static_cast<unsigned>(run.size());
+      after_capital_word_ = capital_before(at);
+      // A character that is not ASCII, white space perhaps: the run is
+      // found again a character at a time.
+      if (m.high & span(at, to)) return q + at;
+      translate_run(AsciiChars(run, ((m.address | m.w) & span(at, to)) != 0), run);
+      events &= ~below(to);
+      continue;
+    }
+    events &= events - 1;
+    const unsigned last = at + lowest(~(words >> at));
+    // A letter beside a full stop may be one of an abbreviation or an initial.
+    if (last == at + 1 &&
+        (m.dot & (span(last, last + 1) | (at ? span(at - 1, at) : 0)))) {
+      const std::string_view run = run_of(at);
+      const unsigned first = static_cast<unsigned>(run.data() - q);
+      if (first == at) after_capital_word_ = capital_before(at);
+      if (kept_letter(AsciiChars(run, false), at - first, last - first)) continue;
+    }
+    const char* word = q + at;
+    const std::size_t n = last - at;
+    if (forms_usable_) {
+      const TranslationTable::Entry& e =
+          forms_finder_
+              .entries[forms_finder_.probe_as<false>(word, n, load_prefix8(word, n))];
+      if (e.size) {
+        replace(word, word + n, forms_->table().text(e), true);
+        continue;
+      }
+      if (WordForms::settles_letters_and_digits(word, n)) {
+        miss(word, word + n);
+        continue;
+      }
+    }
+    if (const auto t = translation_of({word, n}, true)) {
+      replace(word, word + n, *t, true);
+    } else {
+      miss(word, word + n);
+    }
+  }
+  const unsigned done = 64 - static_cast<unsigned>(__builtin_clzll(complete));
+  after_capital_word_ = capital_before(done);
+  return q + done;
 }
 
 void TextTranslator::translate_plain_run(std::string_view run, bool dot) {

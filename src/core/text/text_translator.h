@@ -73,9 +73,11 @@ class TextTranslator final : public Engine {
   /// joiner and nothing copied whole (`run_scan::plain`): its words are its
   /// runs of letters and digits. `dot` says it holds a full stop.
   void translate_plain_run(std::string_view run, bool dot);
-  /// As `translate_plain_run` for a run of up to 16 bytes whose words'
-  /// bytes are the bits of `words`.
-  void translate_plain_words(std::string_view run, std::uint32_t words, bool dot);
+  /// Translates the runs that start at `q`, at a run's first byte, and end
+  /// within 64 bytes, with the white space after each, up to the first that
+  /// holds a character that is not ASCII; returns where it stopped, or null
+  /// when the first run goes on past the 64 bytes.
+  const char* translate_block(const char* q, const char* end);
   /// Translates the word [first, last) of a plain run.
   void plain_word(const AsciiChars& chars, std::string_view run, std::size_t first,
                   std::size_t last, bool dot);
@@ -115,7 +117,18 @@ class TextTranslator final : public Engine {
   /// Writes `with` in place of the text's bytes [from, to), after the bytes
   /// before them not yet written; `padded` says `with` may be read 16 bytes
   /// past its end.
-  void replace(const char* from, const char* to, std::string_view with, bool padded);
+  void replace(const char* from, const char* to, std::string_view with, bool padded) {
+    if (misses_ != Misses::listed) {
+      // The text before it lies in the input buffer, whose slack may be read.
+      put_padded({unwritten_, static_cast<std::size_t>(from - unwritten_)});
+      if (padded) {
+        put_padded(with);
+      } else {
+        put(with);
+      }
+    }
+    unwritten_ = to;
+  }
   /// Writes the text's bytes [from, to), a miss, as the rules say.
   void miss(const char* from, const char* to);
   void put(std::string_view bytes) {
@@ -128,14 +141,16 @@ class TextTranslator final : public Engine {
   /// stretch is copied in moves of 16 bytes.
   void put_padded(std::string_view bytes) {
     const std::size_t n = bytes.size();
-    if (n <= 64 && out_room_ >= 80) {
+    if (n <= 16 && out_room_ >= 16) {
+      std::memcpy(out_end_, bytes.data(), 16);
+    } else if (n <= 64 && out_room_ >= 64) {
       for (std::size_t at = 0; at < n; at += 16)
         std::memcpy(out_end_ + at, bytes.data() + at, 16);
-      out_end_ += n;
-      out_room_ -= n;
-      return;
+    } else {
+      return put(bytes);
     }
-    put(bytes);
+    out_end_ += n;
+    out_room_ -= n;
   }
   void put(const char* from, const char* to) {
     put(std::string_view(from, static_cast<std::size_t>(to - from)));

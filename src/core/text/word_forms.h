@@ -71,6 +71,19 @@ class WordForms {
     }
     return capitals == 0 || capitals == letters || (capital_first && capitals == 1);
   }
+  /// As `settles_ascii` for the `n` bytes at `word`, letters and digits
+  /// alone, which may be read 8 bytes on: up to 8 of them are settled by
+  /// the bits of their bytes.
+  static bool settles_letters_and_digits(const char* word, std::size_t n) {
+    if (n > 8) return settles_ascii({word, n});
+    // Among letters and digits, bit 6 of a byte marks a letter, and a clear
+    // bit 5 beside it a capital.
+    constexpr std::uint64_t kBit6 = 0x4040404040404040ull;
+    const std::uint64_t v = load_prefix8(word, n);
+    const std::uint64_t letters = v & kBit6;
+    const std::uint64_t capitals = letters & ~(v << 1);
+    return capitals == 0 || capitals == letters || capitals == (letters & (0 - letters));
+  }
 
  private:
   WordForms() = default;
