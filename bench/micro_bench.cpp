@@ -1,5 +1,5 @@
 // kez_micro: micro-benchmarks of one-word lookup, line translation, loading,
-// and a word's Unicode keys.
+// and a word's Unicode keys, by utf8proc and from a table of character facts.
 //
 // The dictionaries are the benchmark's own (the first 100, 1000 or 8000
 // pairs, and 100 000 or 1 000 000 for the tables kezcat builds); words are taken evenly
@@ -21,6 +21,7 @@
 #include "core/engine/translation_table.h"
 #include "core/langfile.h"
 #include "core/lookup.h"
+#include "core/text/char_facts.h"
 #include "core/text/unicode.h"
 #include "core/translate.h"
 #include "wordgen.h"
@@ -246,6 +247,35 @@ void BM_unicode_keys(benchmark::State& state) {
 BENCHMARK(BM_unicode_keys)
     ->ArgNames({"folded", "non_ascii"})
     ->ArgsProduct({{0, 1}, {0, 1}});
+
+/// A word's folded key by `unicode::simple_keys` from a table of character
+/// facts, or by `unicode::folded_key`; arguments: way (0 folded_key, 1
+/// simple_keys), word (0 the German "Universitätsplatz", 1 the Russian
+/// "Достопримечательность", 2 the ASCII "Friendship").
+void BM_simple_keys(benchmark::State& state) {
+  const bool simple = state.range(0) != 0;
+  const std::string words[] = {
+      "Universit\u00E4tsplatz",
+      "\u0414\u043E\u0441\u0442\u043E\u043F\u0440\u0438\u043C\u0435\u0447\u0430"
+      "\u0442\u0435\u043B\u044C\u043D\u043E\u0441\u0442\u044C",
+      "Friendship"};
+  const std::string& word = words[state.range(1)];
+  kez::unicode::FactTable facts;
+  std::string folded;
+  if (!kez::unicode::simple_keys(word, facts, folded)) state.SkipWithError("not simple");
+  for (auto _ : state) {
+    if (simple) {
+      benchmark::DoNotOptimize(kez::unicode::simple_keys(word, facts, folded));
+      benchmark::DoNotOptimize(folded.data());
+    } else {
+      std::string key = kez::unicode::folded_key(word);
+      benchmark::DoNotOptimize(key.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(word.size()));
+}
+BENCHMARK(BM_simple_keys)->ArgNames({"simple", "word"})->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 }  // namespace
 
