@@ -47,7 +47,8 @@ TextTranslator::TextTranslator(std::shared_ptr<const WordForms> forms, Misses mi
       forms_usable_(forms_->table().usable()),
       lookup_(forms_->dictionary(), forms_->keys()),
       misses_(misses),
-      sink_(sink) {
+      sink_(sink),
+      facts_(std::make_unique<unicode::FactTable>()) {
   grow_input(kChunk);
   out_ = std::make_unique_for_overwrite<char[]>(kChunk);
   out_end_ = out_.get();
@@ -165,18 +166,23 @@ class AsciiChars {
 class DecodedChars {
  public:
   static constexpr bool kAscii = false;
-  DecodedChars(const std::vector<words::Char>& chars, std::size_t run_size)
+  using RunChar = TextTranslator::RunChar;
+  DecodedChars(const std::vector<RunChar>& chars, std::size_t run_size)
       : chars_(chars), run_size_(run_size) {}
   std::size_t size() const { return chars_.size(); }
   std::size_t at(std::size_t k) const {
     return k < chars_.size() ? chars_[k].at : run_size_;
   }
-  Kind kind(std::size_t k) const { return chars_[k].kind; }
-  bool letter(std::size_t k) const { return words::letter(chars_[k]); }
-  bool upper(std::size_t k) const { return words::upper(chars_[k]); }
-  bool mark(std::size_t k) const { return words::mark(chars_[k]); }
-  bool is(std::size_t k, char c) const { return words::is(chars_[k], c); }
-  bool apostrophe(std::size_t k) const { return words::apostrophe(chars_[k]); }
+  Kind kind(std::size_t k) const { return chars_[k].fact.kind(); }
+  bool letter(std::size_t k) const { return chars_[k].fact.letter(); }
+  bool upper(std::size_t k) const { return chars_[k].fact.upper(); }
+  bool mark(std::size_t k) const { return chars_[k].fact.mark(); }
+  bool is(std::size_t k, char c) const {
+    return chars_[k].c.valid && chars_[k].c.code == static_cast<char32_t>(c);
+  }
+  bool apostrophe(std::size_t k) const {
+    return chars_[k].c.valid && unicode::apostrophe(chars_[k].c.code);
+  }
   bool hyphen(std::size_t k) const {
     return chars_[k].c.valid && unicode::hyphen(chars_[k].c.code);
   }
@@ -189,7 +195,7 @@ class DecodedChars {
   bool may_address() const { return true; }
 
  private:
-  const std::vector<words::Char>& chars_;
+  const std::vector<RunChar>& chars_;
   std::size_t run_size_;
 };
 
@@ -205,7 +211,7 @@ void TextTranslator::translate(const char* p, const char* end) {
         line_feed |= *q++ == '\n';
       if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
       const unicode::Char c = unicode::decode(text, static_cast<std::size_t>(q - p));
-      if (unicode::kind(c) != Kind::white_space) break;
+      if (facts_->of(c).kind() != Kind::white_space) break;
       q += c.size;
     }
     if (line_feed) after_capital_word_ = false;
@@ -231,7 +237,7 @@ void TextTranslator::translate(const char* p, const char* end) {
       }
       if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
       const unicode::Char c = unicode::decode(text, static_cast<std::size_t>(q - p));
-      if (unicode::kind(c) == Kind::white_space) break;
+      if (facts_->of(c).kind() == Kind::white_space) break;
       ascii = false;
       q += c.size;
     }
@@ -242,11 +248,7 @@ void TextTranslator::translate(const char* p, const char* end) {
       translate_run(AsciiChars(run, (all & (run_scan::kAddress | run_scan::kW)) != 0),
                     run);
     } else {
-      chars_.clear();
-      for (std::size_t at = 0; at < run.size();) {
-        chars_.push_back(words::char_at(run, at));
-        at += chars_.back().c.size;
-      }
+      decode_run(run);
       translate_run(DecodedChars(chars_, run.size()), run);
     }
   }
@@ -322,10 +324,14 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
       const std::string_view run = run_of(at);
       const unsigned to = at + static_cast<unsigned>(run.size());
       after_capital_word_ = capital_before(at);
-      // A character that is not ASCII, white space perhaps: the run is
-      // found again a character at a time.
-      if (m.high & span(at, to)) return q + at;
-      translate_run(AsciiChars(run, ((m.address | m.w) & span(at, to)) != 0), run);
+      if (m.high & span(at, to)) {
+        // Characters that are not ASCII; should one be white space, the run
+        // is found again a character at a time.
+        if (!decode_run(run)) return q + at;
+        translate_run(DecodedChars(chars_, run.size()), run);
+      } else {
+        translate_run(AsciiChars(run, ((m.address | m.w) & span(at, to)) != 0), run);
+      }
       events &= ~below(to);
       continue;
     }
@@ -363,6 +369,18 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
   const unsigned done = 64 - static_cast<unsigned>(__builtin_clzll(complete));
   after_capital_word_ = capital_before(done);
   return q + done;
+}
+
+bool TextTranslator::decode_run(std::string_view run) {
+  chars_.clear();
+  for (std::size_t at = 0; at < run.size();) {
+    const unicode::Char c = unicode::decode(run, at);
+    const unicode::Fact fact = facts_->of(c);
+    if (fact.kind() == Kind::white_space) return false;
+    chars_.push_back({static_cast<std::uint32_t>(at), c, fact});
+    at += c.size;
+  }
+  return true;
 }
 
 void TextTranslator::translate_plain_run(std::string_view run, bool dot) {
@@ -587,6 +605,11 @@ std::optional<std::string_view> TextTranslator::translation_of(std::string_view 
         forms_finder_.entries[forms_finder_.probe_as<false>(p, n, load_prefix8(p, n))];
     if (e.size) return forms_->table().text(e);
     if (known_ascii && WordForms::settles_ascii(form)) return std::nullopt;
+    // A word of simple characters whose folded key the dictionary lacks has
+    // no translation, whatever its capitals.
+    if (!known_ascii && unicode::simple_keys(form, *facts_, folded_) &&
+        !forms_->dictionary().find(folded_))
+      return std::nullopt;
   }
   const std::optional<std::string_view> t = lookup_.translation(form, known_ascii);
   if (!t) return t;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "core/text/char_facts.h"
 #include "core/text/compiled_dictionary.h"
 #include "core/text/word_forms.h"
 #include "core/text/words.h"
@@ -78,6 +79,9 @@ class TextTranslator final : public Engine {
   /// holds a character that is not ASCII; returns where it stopped, or null
   /// when the first run goes on past the 64 bytes.
   const char* translate_block(const char* q, const char* end);
+  /// Decodes `run` into `chars_`; false, at the first, when it holds white
+  /// space.
+  bool decode_run(std::string_view run);
   /// Translates the word [first, last) of a plain run.
   void plain_word(const AsciiChars& chars, std::string_view run, std::size_t first,
                   std::size_t last, bool dot);
@@ -183,8 +187,17 @@ class TextTranslator final : public Engine {
   std::unique_ptr<char[]> out_;      // translated text not yet handed on
   char* out_end_ = nullptr;
   std::size_t out_room_ = 0;
-  std::string padded_;                     // a slow lookup's answer, with room after it
-  std::vector<words::Char> chars_;         // the characters of the run being translated
+  std::string padded_;  // a slow lookup's answer, with room after it
+  /// A character of a run, with what the word rules ask of it.
+  struct RunChar {
+    std::uint32_t at = 0;  // its first byte, from the start of its run
+    unicode::Char c;
+    unicode::Fact fact;
+  };
+  friend class DecodedChars;
+  std::unique_ptr<unicode::FactTable> facts_;  // the facts of the characters met
+  std::vector<RunChar> chars_;             // the characters of the run being translated
+  std::string folded_;                     // a folded key being made
   std::vector<std::uint32_t> scheme_end_;  // for finding a URL's scheme in it
   std::vector<Piece> pieces_;              // the pieces of a word translated by its parts
   std::string found_;                      // translations with capitals
