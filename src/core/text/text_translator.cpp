@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -263,11 +264,16 @@ std::uint64_t below(unsigned n) {
   return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
+/// The lowest and the highest set bit of `bits`, which has one.
 unsigned lowest(std::uint64_t bits) {
-  return static_cast<unsigned>(__builtin_ctzll(bits));
+  return static_cast<unsigned>(std::countr_zero(bits));
 }
 unsigned highest(std::uint64_t bits) {
-  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
+  return static_cast<unsigned>(std::bit_width(bits)) - 1;
+}
+/// The set bits of `bits` in a row from bit 0 (64 when all are set).
+unsigned ones_from_0(std::uint64_t bits) {
+  return static_cast<unsigned>(std::countr_one(bits));
 }
 
 }  // namespace
@@ -313,7 +319,7 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
   const auto run_of = [&](unsigned at) {
     const std::uint64_t gaps = ~runs & below(at);
     const unsigned first = gaps ? highest(gaps) + 1 : 0;
-    const unsigned last = at + lowest(~(runs >> at));
+    const unsigned last = at + ones_from_0(runs >> at);
     return std::string_view(q + first, last - first);
   };
 
@@ -336,7 +342,7 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
       continue;
     }
     events &= events - 1;
-    const unsigned last = at + lowest(~(words >> at));
+    const unsigned last = at + ones_from_0(words >> at);
     // A letter beside a full stop may be one of an abbreviation or an initial.
     if (last == at + 1 &&
         (m.dot & (span(last, last + 1) | (at ? span(at - 1, at) : 0)))) {
@@ -366,7 +372,7 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
       miss(word, word + n);
     }
   }
-  const unsigned done = 64 - static_cast<unsigned>(__builtin_clzll(complete));
+  const unsigned done = static_cast<unsigned>(std::bit_width(complete));
   after_capital_word_ = capital_before(done);
   return q + done;
 }
