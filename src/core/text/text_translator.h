@@ -177,8 +177,9 @@ class TextTranslator final : public Engine {
   ByteSink& sink_;
 
   /// The input buffer keeps this many bytes before and after its text, so
-  /// that loads of fixed sizes may start before a word or run past it.
-  static constexpr std::size_t kSlack = 32;
+  /// that loads of fixed sizes may start before a word or run past it: the
+  /// 64 bytes of a block read from its last byte on, at most.
+  static constexpr std::size_t kSlack = 64;
   std::unique_ptr<char[]> in_buffer_;
   char* in_ = nullptr;  // the text not yet translated, then room for more
   std::size_t in_size_ = 0;
