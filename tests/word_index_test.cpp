@@ -106,6 +106,12 @@ TEST(TranslationTableTest, AnswersAsTheLookupDoes) {
           std::uint64_t prefix = load_prefix8(at, w.size());
           if (letter_case == Case::fold) prefix = fold8(prefix);
           const TranslationTable::Entry* e = table.find(at, w.size(), prefix);
+          const TranslationTable::Finder finder = table.finder();
+          ASSERT_EQ(letter_case == Case::fold
+                        ? finder.find_as<true>(at, w.size(), prefix)
+                        : finder.find_as<false>(at, w.size(), prefix),
+                    e)
+              << w;
           const std::string want = oracle::word(dict.pairs(), w, mode, letter_case) + " ";
           if (e) {
             ASSERT_EQ(std::string(table.text(*e)), want)

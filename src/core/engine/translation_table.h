@@ -115,6 +115,11 @@ class TranslationTable {
     /// must be `fold`.
     template <bool Fold>
     std::size_t probe_as(const char* word, std::size_t n, std::uint64_t prefix8) const;
+    /// As `find`, for a loop that knows the table's case setting, reading
+    /// the tags before any entry: a missed word, most often, costs a load of
+    /// its tags alone, which lie in far fewer cache lines than the entries.
+    template <bool Fold>
+    const Entry* find_as(const char* word, std::size_t n, std::uint64_t prefix8) const;
     /// The hash of the word; its high bits pick the home entry.
     std::uint64_t hash(const char* word, std::size_t n, std::uint64_t prefix8) const;
     /// The word's last 8 bytes, as its entry keeps them.
@@ -184,6 +189,26 @@ KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::mix(std::uint64_t pref
 KEZ_ALWAYS_INLINE std::uint64_t TranslationTable::Finder::hash(
     const char* word, std::size_t n, std::uint64_t prefix8) const {
   return mix(prefix8, suffix8(word, n), n);
+}
+
+template <bool Fold>
+KEZ_ALWAYS_INLINE const TranslationTable::Entry* TranslationTable::Finder::find_as(
+    const char* word, std::size_t n, std::uint64_t prefix8) const {
+  const std::uint64_t suffix8 = suffix8_as<Fold>(word, n);
+  const std::uint64_t h = mix(prefix8, suffix8, n);
+  __extension__ typedef unsigned __int128 u128;
+  std::size_t i = static_cast<std::size_t>((static_cast<u128>(h) * capacity) >> 64);
+  const std::uint8_t tag = tag_of(h);
+  // The home entry alone first, by its tag: there most words that are
+  // there sit, and most missed words find another tag or a free entry.
+  if (tags[i] != tag) {
+    if (tags[i] == 0) return nullptr;
+  } else {
+    const Entry& e = entries[i];
+    if (e.prefix8 == prefix8 && e.suffix8 == suffix8 && e.size == n && n <= 16) return &e;
+  }
+  const std::size_t at = probe_as<Fold>(word, n, prefix8);
+  return tags[at] ? &entries[at] : nullptr;
 }
 
 template <bool Fold>

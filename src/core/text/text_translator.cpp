@@ -354,11 +354,9 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
     const char* word = q + at;
     const std::size_t n = last - at;
     if (forms_usable_) {
-      const TranslationTable::Entry& e =
-          forms_finder_
-              .entries[forms_finder_.probe_as<false>(word, n, load_prefix8(word, n))];
-      if (e.size) {
-        replace(word, word + n, forms_->table().text(e), true);
+      if (const TranslationTable::Entry* e =
+              forms_finder_.find_as<false>(word, n, load_prefix8(word, n))) {
+        replace(word, word + n, forms_->table().text(*e), true);
         continue;
       }
       if (WordForms::settles_letters_and_digits(word, n)) {
@@ -607,14 +605,15 @@ std::optional<std::string_view> TextTranslator::translation_of(std::string_view 
   if (forms_usable_) {
     const char* p = form.data();
     const std::size_t n = form.size();
-    const TranslationTable::Entry& e =
-        forms_finder_.entries[forms_finder_.probe_as<false>(p, n, load_prefix8(p, n))];
-    if (e.size) return forms_->table().text(e);
+    if (const TranslationTable::Entry* e =
+            forms_finder_.find_as<false>(p, n, load_prefix8(p, n)))
+      return forms_->table().text(*e);
     if (known_ascii && WordForms::settles_ascii(form)) return std::nullopt;
     // A word of simple characters whose folded key the dictionary lacks has
-    // no translation, whatever its capitals.
+    // no translation, whatever its capitals; nor has one that is its own
+    // folded key, as that key would be among the forms.
     if (!known_ascii && unicode::simple_keys(form, *facts_, folded_) &&
-        !forms_->dictionary().find(folded_))
+        (folded_ == form || !forms_->dictionary().find(folded_)))
       return std::nullopt;
   }
   const std::optional<std::string_view> t = lookup_.translation(form, known_ascii);
