@@ -117,14 +117,7 @@ bool simple_keys(std::string_view word, FactTable& facts, std::string& folded) {
       continue;
     }
     room(4);
-    // Two bytes, as most letters past ASCII take, decoded here: a lead C2 to
-    // DF and a continuation byte are always valid.
-    Char c;
-    const auto next = at + 1 < n ? static_cast<unsigned char>(in[at + 1]) : 0;
-    if (b >= 0xC2 && b <= 0xDF && (next & 0xC0) == 0x80)
-      c = Char{static_cast<char32_t>((b & 0x1F) << 6 | (next & 0x3F)), 2, true};
-    else
-      c = decode_non_ascii(word, at);
+    const Char c = decode(word, at);
     if (!c.valid) {
       out[w++] = static_cast<char>(b);
       ++at;

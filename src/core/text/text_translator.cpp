@@ -168,12 +168,10 @@ class DecodedChars {
  public:
   static constexpr bool kAscii = false;
   using RunChar = TextTranslator::RunChar;
-  DecodedChars(const std::vector<RunChar>& chars, std::size_t run_size)
-      : chars_(chars), run_size_(run_size) {}
-  std::size_t size() const { return chars_.size(); }
-  std::size_t at(std::size_t k) const {
-    return k < chars_.size() ? chars_[k].at : run_size_;
-  }
+  DecodedChars(const RunChar* chars, std::size_t size, std::size_t run_size)
+      : chars_(chars), size_(size), run_size_(run_size) {}
+  std::size_t size() const { return size_; }
+  std::size_t at(std::size_t k) const { return k < size_ ? chars_[k].at : run_size_; }
   Kind kind(std::size_t k) const { return chars_[k].fact.kind(); }
   bool letter(std::size_t k) const { return chars_[k].fact.letter(); }
   bool upper(std::size_t k) const { return chars_[k].fact.upper(); }
@@ -191,12 +189,13 @@ class DecodedChars {
     return chars_[k].c.valid && chars_[k].c.code < 0x80 ? chars_[k].c.code : 0;
   }
   std::uint8_t flags(std::size_t k) const {
-    return k < chars_.size() ? words::kAscii[ascii(k)] : 0;
+    return k < size_ ? words::kAscii[ascii(k)] : 0;
   }
   bool may_address() const { return true; }
 
  private:
-  const std::vector<RunChar>& chars_;
+  const RunChar* chars_;
+  std::size_t size_;
   std::size_t run_size_;
 };
 
@@ -250,7 +249,7 @@ void TextTranslator::translate(const char* p, const char* end) {
                     run);
     } else {
       decode_run(run);
-      translate_run(DecodedChars(chars_, run.size()), run);
+      translate_run(DecodedChars(chars_.data(), chars_size_, run.size()), run);
     }
   }
   if (misses_ != Misses::listed) put(unwritten_, end);
@@ -334,7 +333,7 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
         // Characters that are not ASCII; should one be white space, the run
         // is found again a character at a time.
         if (!decode_run(run)) return q + at;
-        translate_run(DecodedChars(chars_, run.size()), run);
+        translate_run(DecodedChars(chars_.data(), chars_size_, run.size()), run);
       } else {
         translate_run(AsciiChars(run, ((m.address | m.w) & span(at, to)) != 0), run);
       }
@@ -376,14 +375,19 @@ const char* TextTranslator::translate_block(const char* q, const char* end) {
 }
 
 bool TextTranslator::decode_run(std::string_view run) {
-  chars_.clear();
-  for (std::size_t at = 0; at < run.size();) {
+  // A character for each byte at most, the room made once for the longest
+  // run so far.
+  if (chars_.size() < run.size()) chars_.resize(run.size());
+  RunChar* out = chars_.data();
+  std::size_t k = 0;
+  for (std::size_t at = 0; at < run.size(); ++k) {
     const unicode::Char c = unicode::decode(run, at);
     const unicode::Fact fact = facts_->of(c);
     if (fact.kind() == Kind::white_space) return false;
-    chars_.push_back({static_cast<std::uint32_t>(at), c, fact});
+    out[k] = {static_cast<std::uint32_t>(at), c, fact};
     at += c.size;
   }
+  chars_size_ = k;
   return true;
 }
 

@@ -197,8 +197,9 @@ class TextTranslator final : public Engine {
   };
   friend class DecodedChars;
   std::unique_ptr<unicode::FactTable> facts_;  // the facts of the characters met
-  std::vector<RunChar> chars_;             // the characters of the run being translated
-  std::string folded_;                     // a folded key being made
+  std::vector<RunChar> chars_;  // room for the characters of the run being translated,
+  std::size_t chars_size_ = 0;  // of which there are this many
+  std::string folded_;          // a folded key being made
   std::vector<std::uint32_t> scheme_end_;  // for finding a URL's scheme in it
   std::vector<Piece> pieces_;              // the pieces of a word translated by its parts
   std::string found_;                      // translations with capitals

@@ -26,10 +26,18 @@ Char decode_non_ascii(std::string_view text, std::size_t at);
 /// byte whose sequence is overlong, a surrogate, past U+10FFFF, cut short by
 /// the end of `text` or by a byte that does not continue it, a continuation
 /// byte on its own, and the bytes C0, C1 and F5 to FF are each one invalid
-/// byte. ASCII is decoded here, the rest by `decode_non_ascii`.
+/// byte. ASCII and two-byte characters are decoded here, the rest by
+/// `decode_non_ascii`.
 inline Char decode(std::string_view text, std::size_t at) {
   const auto byte = static_cast<unsigned char>(text[at]);
   if (byte < 0x80) return Char{byte, 1, true};
+  // Two bytes, as most letters past ASCII take: a lead C2 to DF and a
+  // continuation byte are always valid.
+  if (byte >= 0xC2 && byte <= 0xDF && at + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if ((next & 0xC0) == 0x80)
+      return Char{static_cast<char32_t>((byte & 0x1F) << 6 | (next & 0x3F)), 2, true};
+  }
   return decode_non_ascii(text, at);
 }
 
