@@ -28,6 +28,15 @@ TEST(RunScanTest, MasksOfEveryByteAtEveryPlaceAgreeWithTheTable) {
       ASSERT_TRUE(same(run_scan::classify16(p), run_scan::classify16_bytes(p))) << k;
     }
     const run_scan::Masks64 m = run_scan::classify64(bytes);
+#if defined(KEZ_RUN_SCAN_AVX2)
+    if (__builtin_cpu_supports("avx2")) {
+      const run_scan::Masks64 a = run_scan::Avx2Scan::classify64(bytes);
+      ASSERT_TRUE(a.white == m.white && a.word == m.word && a.joiner == m.joiner &&
+                  a.address == m.address && a.dot == m.dot && a.w == m.w &&
+                  a.high == m.high && a.line_feed == m.line_feed)
+          << k;
+    }
+#endif
     for (int i = 0; i < 64; ++i) {
       const std::uint8_t f = run_scan::flags(bytes[i]);
       const auto bit = [&](std::uint64_t mask) { return ((mask >> i) & 1) != 0; };

@@ -1,4 +1,4 @@
-// Finding runs of text and their words, 16 bytes at a time: what the scan
+// Finding runs of text and their words, 16 or 32 bytes at a time: what the scan
 // of a text kept needs of each byte, from the word rules' ASCII table.
 #pragma once
 
@@ -7,6 +7,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "core/text/words.h"
@@ -132,6 +135,52 @@ inline Masks64 classify64(const char* p) {
   }
   return m;
 }
+
+/// The masks of 64 bytes, 16 at a time: for any processor.
+struct Sse2Scan {
+  static Masks64 classify64(const char* p) { return run_scan::classify64(p); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KEZ_RUN_SCAN_AVX2 1
+/// The masks of 64 bytes, 32 at a time, as `classify64` gives them. Only for
+/// processors that have AVX2 (`__builtin_cpu_supports("avx2")`), and inlined
+/// only into code compiled for it (a function with `target("avx2")`).
+struct Avx2Scan {
+  __attribute__((target("avx2"))) static Masks64 classify64(const char* p) {
+    Masks64 m;
+    for (int i = 0; i < 2; ++i) {
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+      const __m256i lower = _mm256_or_si256(c, _mm256_set1_epi8(0x20));
+      const int at = 32 * i;
+      m.white |= bits(_mm256_or_si256(eq(c, ' '), in(c, '\t', '\r'))) << at;
+      m.word |= bits(_mm256_or_si256(in(lower, 'a', 'z'), in(c, '0', '9'))) << at;
+      m.joiner |= bits(_mm256_or_si256(eq(c, '\''), eq(c, '-'))) << at;
+      m.address |= bits(_mm256_or_si256(eq(c, '@'), eq(c, ':'))) << at;
+      m.dot |= bits(eq(c, '.')) << at;
+      m.w |= bits(eq(lower, 'w')) << at;
+      m.high |= bits(c) << at;
+      m.line_feed |= bits(eq(c, '\n')) << at;
+    }
+    return m;
+  }
+
+ private:
+  __attribute__((target("avx2"), always_inline)) static __m256i eq(__m256i x, char v) {
+    return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(v));
+  }
+  // lo <= x <= hi, for ASCII bounds: bytes from 0x80 on compare negative.
+  __attribute__((target("avx2"), always_inline)) static __m256i in(__m256i x, char lo,
+                                                                   char hi) {
+    return _mm256_and_si256(
+        _mm256_cmpgt_epi8(x, _mm256_set1_epi8(static_cast<char>(lo - 1))),
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), x));
+  }
+  __attribute__((target("avx2"), always_inline)) static std::uint64_t bits(__m256i x) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+  }
+};
+#endif
 
 /// The bits of `runs` (runs of set bits) that lie in a run holding a bit of
 /// `seeds` (a subset of `runs`).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/engine/always_inline.h"
 #include "core/text/run_scan.h"
 #include "core/text/unicode.h"
 
@@ -37,6 +38,21 @@ bool holds_letter(std::string_view text) {
 
 }  // namespace
 
+struct TextTranslator::Scans {
+  static void plain(TextTranslator& t, const char* p, const char* end) {
+    t.translate_with<run_scan::Sse2Scan>(p, end);
+  }
+#if defined(KEZ_RUN_SCAN_AVX2)
+  // The loop, inlined whole, is compiled for AVX2 and the bit instructions
+  // that come with it, and so is the scan inside it.
+  __attribute__((target("avx2,bmi,bmi2"))) static void avx2(TextTranslator& t,
+                                                            const char* p,
+                                                            const char* end) {
+    t.translate_with<run_scan::Avx2Scan>(p, end);
+  }
+#endif
+};
+
 TextTranslator::TextTranslator(std::shared_ptr<const CompiledDictionary> dict,
                                TextRules rules, ByteSink& sink)
     : TextTranslator(WordForms::build(std::move(dict), rules.keys), rules.misses, sink) {}
@@ -50,6 +66,12 @@ TextTranslator::TextTranslator(std::shared_ptr<const WordForms> forms, Misses mi
       misses_(misses),
       sink_(sink),
       facts_(std::make_unique<unicode::FactTable>()) {
+  translate_ = &Scans::plain;
+#if defined(KEZ_RUN_SCAN_AVX2)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("bmi2"))
+    translate_ = &Scans::avx2;
+#endif
   grow_input(kChunk);
   out_ = std::make_unique_for_overwrite<char[]>(kChunk);
   out_end_ = out_.get();
@@ -199,7 +221,8 @@ class DecodedChars {
   std::size_t run_size_;
 };
 
-void TextTranslator::translate(const char* p, const char* end) {
+template <class Scan>
+KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char* end) {
   const std::string_view text(p, static_cast<std::size_t>(end - p));
   unwritten_ = p;
   const char* q = p;
@@ -219,7 +242,7 @@ void TextTranslator::translate(const char* p, const char* end) {
 
     // Runs of ASCII that end within 64 bytes are found, and their words,
     // by the masks of those bytes; the input buffer's slack may be read.
-    if (const char* next = translate_block(q, end); next && next != q) {
+    if (const char* next = translate_block<Scan>(q, end); next && next != q) {
       q = next;
       continue;
     }
@@ -277,9 +300,11 @@ unsigned ones_from_0(std::uint64_t bits) {
 
 }  // namespace
 
-const char* TextTranslator::translate_block(const char* q, const char* end) {
+template <class Scan>
+KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
+                                                              const char* end) {
   const std::size_t avail = static_cast<std::size_t>(end - q);
-  const run_scan::Masks64 m = run_scan::classify64(q);
+  const run_scan::Masks64 m = Scan::classify64(q);
   // The runs that end within the 64 bytes, with the white space after them;
   // a run that goes on past them is left for the next block.
   std::uint64_t complete = below(avail >= 64 ? 64 : static_cast<unsigned>(avail));

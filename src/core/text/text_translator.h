@@ -69,7 +69,14 @@ class TextTranslator final : public Engine {
   };
 
   /// Translates [p, end), which ends at white space or at the end of the text.
-  void translate(const char* p, const char* end);
+  void translate(const char* p, const char* end) { translate_(*this, p, end); }
+  /// `translate`, finding runs by `Scan`'s masks (see run_scan.h).
+  template <class Scan>
+  void translate_with(const char* p, const char* end);
+  /// The `translate_with` of each scan, for `translate_`.
+  struct Scans;
+  /// `translate_with` for the scan the processor allows.
+  void (*translate_)(TextTranslator& t, const char* p, const char* end) = nullptr;
   /// Translates a run of ASCII text without white space that holds no
   /// joiner and nothing copied whole (`run_scan::plain`): its words are its
   /// runs of letters and digits. `dot` says it holds a full stop.
@@ -78,6 +85,7 @@ class TextTranslator final : public Engine {
   /// within 64 bytes, with the white space after each, up to the first that
   /// holds a character that is not ASCII; returns where it stopped, or null
   /// when the first run goes on past the 64 bytes.
+  template <class Scan>
   const char* translate_block(const char* q, const char* end);
   /// Decodes `run` into `chars_`; false, at the first, when it holds white
   /// space.
