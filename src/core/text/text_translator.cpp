@@ -316,8 +316,8 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
   // Runs with a joiner, an @ or a colon, "www." or a byte that is not ASCII
   // take the careful path; in the others, words are runs of letters and digits.
   const std::uint64_t www = m.w & (m.w >> 1) & (m.w >> 2) & (m.dot >> 3);
-  const std::uint64_t careful =
-      run_scan::fill_runs((m.joiner | m.address | m.high | www) & runs, runs);
+  const std::uint64_t seeds = (m.joiner | m.address | m.high | www) & runs;
+  const std::uint64_t careful = seeds ? run_scan::fill_runs(seeds, runs) : 0;
   const std::uint64_t words = m.word & runs & ~careful;
   const std::uint64_t careful_starts = careful & ~(careful << 1);
   const auto span = [](unsigned from, unsigned to) { return below(to) & ~below(from); };
@@ -347,13 +347,38 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
     return std::string_view(q + first, last - first);
   };
 
+  // The end of the output and the first byte of the text not yet written,
+  // kept here while plain words are translated, and given back to the
+  // members (`sync`) before anything else writes; `fast` while the output
+  // has room for all that the block can write here.
+  char* out = out_end_;
+  const char* unwritten = unwritten_;
+  bool fast = false;
+  const auto reload = [&]() KEZ_ALWAYS_INLINE_LAMBDA {
+    out = out_end_;
+    unwritten = unwritten_;
+    fast = misses_ != Misses::listed &&
+           out_room_ >= static_cast<std::size_t>(q + 64 - unwritten) + 32 * 16 + 64;
+  };
+  const auto sync = [&]() KEZ_ALWAYS_INLINE_LAMBDA {
+    out_room_ -= static_cast<std::size_t>(out - out_end_);
+    out_end_ = out;
+    unwritten_ = unwritten;
+  };
+  reload();
+  // A copy that stays in registers, as the output's stores may alias
+  // members.
+  const TranslationTable::Finder finder = forms_finder_;
+
   std::uint64_t events = (words & ~(words << 1)) | careful_starts;
   while (events) {
-    const unsigned at = lowest(events);
-    if (careful_starts >> at & 1) {
+    const std::uint64_t event = events & (0 - events);
+    const unsigned at = lowest(event);
+    if (careful_starts & event) {
       const std::string_view run = run_of(at);
       const unsigned to = at + static_cast<unsigned>(run.size());
       after_capital_word_ = capital_before(at);
+      sync();
       if (m.high & span(at, to)) {
         // Characters that are not ASCII; should one be white space, the run
         // is found again a character at a time.
@@ -362,10 +387,11 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
       } else {
         translate_run(AsciiChars(run, ((m.address | m.w) & span(at, to)) != 0), run);
       }
+      reload();
       events &= ~below(to);
       continue;
     }
-    events &= events - 1;
+    events ^= event;
     const unsigned last = at + ones_from_0(words >> at);
     // A letter beside a full stop may be one of an abbreviation or an initial.
     if (last == at + 1 &&
@@ -379,21 +405,49 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
     const std::size_t n = last - at;
     if (forms_usable_) {
       if (const TranslationTable::Entry* e =
-              forms_finder_.find_as<false>(word, n, load_prefix8(word, n))) {
-        replace(word, word + n, forms_->table().text(*e), true);
+              finder.find_as<false>(word, n, load_prefix8(word, n))) {
+        if (fast && e->text_size != TranslationTable::kFar) {
+          // The text before the word and the translation, in moves of 16
+          // bytes: the input's slack and the entry's padding may be read.
+          const auto gap = static_cast<std::size_t>(word - unwritten);
+          std::memcpy(out, unwritten, 16);
+          if (gap > 16) [[unlikely]] {
+            if (gap <= 64) {
+              for (std::size_t k = 16; k < gap; k += 16)
+                std::memcpy(out + k, unwritten + k, 16);
+            } else {
+              std::memcpy(out, unwritten, gap);
+            }
+          }
+          out += gap;
+          std::memcpy(out, e->text, 16);
+          out += e->text_size;
+          unwritten = word + n;
+        } else {
+          sync();
+          replace(word, word + n, forms_->table().text(*e), true);
+          reload();
+        }
         continue;
       }
       if (WordForms::settles_letters_and_digits(word, n)) {
-        miss(word, word + n);
+        if (misses_ != Misses::copied) {
+          sync();
+          miss(word, word + n);
+          reload();
+        }
         continue;
       }
     }
+    sync();
     if (const auto t = translation_of({word, n}, true)) {
       replace(word, word + n, *t, true);
     } else {
       miss(word, word + n);
     }
+    reload();
   }
+  sync();
   const unsigned done = static_cast<unsigned>(std::bit_width(complete));
   after_capital_word_ = capital_before(done);
   return q + done;
