@@ -377,6 +377,30 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
     if (careful_starts & event) {
       const std::string_view run = run_of(at);
       const unsigned to = at + static_cast<unsigned>(run.size());
+      // Letters and digits with one apostrophe inside, as a contraction is
+      // written: found whole among the forms, the run is one word, which is
+      // translated whole, as the careful path would.
+      const std::uint64_t others = span(at, to) & ~m.word;
+      if (forms_usable_ && others && (others & (others - 1)) == 0 &&
+          (others & ~span(at + 1, to - 1)) == 0 && q[lowest(others)] == '\'') {
+        const std::size_t n = to - at;
+        if (const TranslationTable::Entry* e =
+                finder.find_as<false>(run.data(), n, load_prefix8(run.data(), n))) {
+          sync();
+          replace(run.data(), run.data() + n, forms_->table().text(*e), true);
+          reload();
+          // What an initial after it looks back to: the word's first letter.
+          after_capital_word_ = false;
+          for (unsigned k = at; k < to; ++k) {
+            if (run_scan::flags(q[k]) & run_scan::kLetter) {
+              after_capital_word_ = q[k] >= 'A' && q[k] <= 'Z';
+              break;
+            }
+          }
+          events &= ~below(to);
+          continue;
+        }
+      }
       after_capital_word_ = capital_before(at);
       sync();
       if (m.high & span(at, to)) {
