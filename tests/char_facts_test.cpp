@@ -266,6 +266,7 @@ TEST(CharFactsDataTest, SimpleCodePointsAgree) {
 
 // A word of pieces drawn from ASCII, Latin, Greek, Cyrillic and Hangul, with
 // combining marks, decomposed letters, U+2019, joiners and invalid bytes.
+// simple_keys, where it answers, and keys_of always give the keys of unicode.h.
 TEST(CharFactsTest, SimpleKeysAreTheKeysOfRandomWords) {
   const std::string_view pieces[] = {
       "Fahrrad",    "STRASSEN", "a",       "Z",      "k",       "s",      "'",
@@ -280,7 +281,7 @@ TEST(CharFactsTest, SimpleKeysAreTheKeysOfRandomWords) {
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(1, 12);
   FactTable facts;
-  std::string word, folded;
+  std::string word, exact, folded;
   std::size_t simple = 0, words = 20000;
   for (std::size_t i = 0; i < words; ++i) {
     word.clear();
@@ -288,6 +289,9 @@ TEST(CharFactsTest, SimpleKeysAreTheKeysOfRandomWords) {
     // simple, so that both answers are common.
     const std::size_t limit = i % 2 ? 32 : std::size(pieces);
     for (int n = length(random); n > 0; --n) word += pieces[piece(random) % limit];
+    keys_of(word, facts, exact, folded);
+    ASSERT_EQ(exact, exact_key(word)) << word;
+    ASSERT_EQ(folded, folded_key(word)) << word;
     if (!simple_keys(word, facts, folded)) continue;
     ++simple;
     ASSERT_EQ(exact_key(word), word) << word;

@@ -138,4 +138,14 @@ bool simple_keys(std::string_view word, FactTable& facts, std::string& folded) {
   return true;
 }
 
+void keys_of(std::string_view text, FactTable& facts, std::string& exact,
+             std::string& folded) {
+  if (simple_keys(text, facts, folded)) {
+    exact.assign(text);
+    return;
+  }
+  exact = exact_key(text);
+  folded = folded_key(text);
+}
+
 }  // namespace kez::unicode

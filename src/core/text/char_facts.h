@@ -120,4 +120,10 @@ class FactTable {
 /// std::bad_alloc when memory runs out.
 bool simple_keys(std::string_view word, FactTable& facts, std::string& folded);
 
+/// Sets `exact` and `folded` to the keys of `text`, as `exact_key` and
+/// `folded_key` give them: by `simple_keys` when it can, else by
+/// normalisation. Throws std::bad_alloc when memory runs out.
+void keys_of(std::string_view text, FactTable& facts, std::string& exact,
+             std::string& folded);
+
 }  // namespace kez::unicode

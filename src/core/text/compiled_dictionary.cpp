@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/text/char_facts.h"
 #include "core/text/unicode.h"
 #include "core/text/words.h"
 
@@ -108,12 +109,13 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
   // searched first, then pair by pair); each entry's exact keys are laid out
   // together afterwards.
   std::vector<std::vector<Exact>> exacts;
+  unicode::FactTable facts;
+  std::string exact, folded;
   for (const Column column : direction(mode).searched) {
     for (const Pair& pair : dict.pairs()) {
       const std::string_view text = text_in(pair, column);
       if (!matchable_text(text)) continue;
-      const std::string exact = unicode::exact_key(text);
-      const std::string folded = unicode::folded_key(text);
+      unicode::keys_of(text, facts, exact, folded);
       if (2 * (c->entries_.size() + 1) > c->slots_.size()) c->grow();
       const KeyParts parts(folded);
       Slot& slot = c->slots_[c->slot_of(folded, parts)];

@@ -288,7 +288,7 @@ std::uint64_t below(unsigned n) {
 
 /// The lowest and the highest set bit of `bits`, which has one.
 unsigned lowest(std::uint64_t bits) {
-  return static_cast<unsigned>(std::countr_zero(bits));
+  return static_cast<unsigned>(__builtin_ctzll(bits));
 }
 unsigned highest(std::uint64_t bits) {
   return static_cast<unsigned>(std::bit_width(bits)) - 1;

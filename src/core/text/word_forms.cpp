@@ -74,9 +74,9 @@ std::optional<std::string_view> KeyLookup::translation(std::string_view form,
     folded = key_;
     upper = key_ != form;
   } else {
-    exact_ = unicode::exact_key(form);
+    if (!facts_) facts_ = std::make_unique<unicode::FactTable>();
+    unicode::keys_of(form, *facts_, exact_, key_);
     exact = exact_;
-    key_ = unicode::folded_key(form);
     folded = key_;
   }
   const CompiledDictionary::Entry* entry = dict_.find(folded);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/engine/translation_table.h"
+#include "core/text/char_facts.h"
 #include "core/text/compiled_dictionary.h"
 
 namespace kez {
@@ -32,9 +33,10 @@ class KeyLookup {
  private:
   const CompiledDictionary& dict_;
   KeyUse keys_;
-  std::string key_;       // a folded key being made
-  std::string exact_;     // an exact key being made
-  std::string capitals_;  // a translation with a word's capitals
+  std::string key_;                            // a folded key being made
+  std::string exact_;                          // an exact key being made
+  std::string capitals_;                       // a translation with a word's capitals
+  std::unique_ptr<unicode::FactTable> facts_;  // made for the first word not ASCII
 };
 
 /// The forms that words most often take, each with the translation
