@@ -190,8 +190,11 @@ class DecodedChars {
  public:
   static constexpr bool kAscii = false;
   using RunChar = TextTranslator::RunChar;
-  DecodedChars(const RunChar* chars, std::size_t size, std::size_t run_size)
-      : chars_(chars), size_(size), run_size_(run_size) {}
+  /// The `size` characters of a run of `run_size` bytes; `may_address`
+  /// says it may hold an address or a URL (an @, a colon or a w).
+  DecodedChars(const RunChar* chars, std::size_t size, std::size_t run_size,
+               bool may_address)
+      : chars_(chars), size_(size), run_size_(run_size), may_address_(may_address) {}
   std::size_t size() const { return size_; }
   std::size_t at(std::size_t k) const { return k < size_ ? chars_[k].at : run_size_; }
   Kind kind(std::size_t k) const { return chars_[k].fact.kind(); }
@@ -213,12 +216,13 @@ class DecodedChars {
   std::uint8_t flags(std::size_t k) const {
     return k < size_ ? words::kAscii[ascii(k)] : 0;
   }
-  bool may_address() const { return true; }
+  bool may_address() const { return may_address_; }
 
  private:
   const RunChar* chars_;
   std::size_t size_;
   std::size_t run_size_;
+  bool may_address_;
 };
 
 template <class Scan>
@@ -272,7 +276,9 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
                     run);
     } else {
       decode_run(run);
-      translate_run(DecodedChars(chars_.data(), chars_size_, run.size()), run);
+      translate_run(DecodedChars(chars_.data(), chars_size_, run.size(),
+                                 (all & (run_scan::kAddress | run_scan::kW)) != 0),
+                    run);
     }
   }
   if (misses_ != Misses::listed) put(unwritten_, end);
@@ -407,7 +413,9 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
         // Characters that are not ASCII; should one be white space, the run
         // is found again a character at a time.
         if (!decode_run(run)) return q + at;
-        translate_run(DecodedChars(chars_.data(), chars_size_, run.size()), run);
+        translate_run(DecodedChars(chars_.data(), chars_size_, run.size(),
+                                   ((m.address | m.w) & span(at, to)) != 0),
+                      run);
       } else {
         translate_run(AsciiChars(run, ((m.address | m.w) & span(at, to)) != 0), run);
       }
