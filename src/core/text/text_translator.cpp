@@ -274,7 +274,9 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
     } else if (ascii) {
       translate_run(AsciiChars(run, (all & (run_scan::kAddress | run_scan::kW)) != 0),
                     run);
-    } else {
+    } else if (!(forms_usable_ &&
+                 !(all & (run_scan::kAddress | run_scan::kW | run_scan::kJoiner)) &&
+                 translate_lone_word(run))) {
       decode_run(run);
       translate_run(DecodedChars(chars_.data(), chars_size_, run.size(),
                                  (all & (run_scan::kAddress | run_scan::kW)) != 0),
@@ -410,6 +412,12 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
       after_capital_word_ = capital_before(at);
       sync();
       if (m.high & span(at, to)) {
+        if (forms_usable_ && !((m.address | www | m.joiner) & span(at, to)) &&
+            translate_lone_word(run)) {
+          reload();
+          events &= ~below(to);
+          continue;
+        }
         // Characters that are not ASCII; should one be white space, the run
         // is found again a character at a time.
         if (!decode_run(run)) return q + at;
@@ -483,6 +491,63 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
   const unsigned done = static_cast<unsigned>(std::bit_width(complete));
   after_capital_word_ = capital_before(done);
   return q + done;
+}
+
+bool TextTranslator::translate_lone_word(std::string_view run) {
+  // The word's bytes [first, last), and what the rules ask of it.
+  std::size_t first = 0, last = 0, chars = 0;
+  bool one_letter = false;  // a letter, then marks alone
+  bool own_key = true;      // simple characters, each its own fold
+  bool capital = false;     // its first letter is a capital
+  bool letter_seen = false;
+  enum { before, in_word, after } place = before;
+  for (std::size_t at = 0; at < run.size();) {
+    const unicode::Char c = unicode::decode(run, at);
+    const unicode::Fact f = facts_->of(c);
+    switch (f.kind()) {
+      case Kind::word:
+        if (place == after) return false;  // a second word
+        if (place == before) {
+          place = in_word;
+          first = at;
+          one_letter = f.letter();
+        } else {
+          one_letter = one_letter && f.mark();
+        }
+        if (!letter_seen && f.letter()) {
+          letter_seen = true;
+          capital = f.upper();
+        }
+        own_key = own_key && c.valid && f.simple() && f.fold() == c.code;
+        ++chars;
+        last = at + c.size;
+        break;
+      case Kind::other:
+        if (place == in_word) place = after;
+        break;
+      default:  // a joiner or white space
+        return false;
+    }
+    at += c.size;
+  }
+  // No word, or one letter, which may be an initial: the careful path.
+  if (chars < 2 || one_letter) return false;
+  const char* p = run.data() + first;
+  const std::size_t n = last - first;
+  if (const TranslationTable::Entry* e =
+          forms_finder_.find_as<false>(p, n, load_prefix8(p, n))) {
+    replace(p, p + n, forms_->table().text(*e), true);
+  } else if (own_key) {
+    // Its own folded key would be among the forms.
+    miss(p, p + n);
+  } else if (const auto t = translation_of({p, n}, false)) {
+    replace(p, p + n, *t, true);
+  } else {
+    miss(p, p + n);
+  }
+  // What an initial after the run looks back to.
+  after_capital_word_ = last == run.size() && capital;
+  return true;
 }
 
 bool TextTranslator::decode_run(std::string_view run) {

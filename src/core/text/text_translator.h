@@ -90,6 +90,12 @@ class TextTranslator final : public Engine {
   /// Decodes `run` into `chars_`; false, at the first, when it holds white
   /// space.
   bool decode_run(std::string_view run);
+  /// Translates `run`, which holds no @, colon, "www." or ASCII joiner, when
+  /// it is one word of two characters or more, perhaps with punctuation
+  /// around it, and the word is among the forms or settled as missed by
+  /// them; else does nothing and returns false, for the careful path. The
+  /// forms must be usable.
+  bool translate_lone_word(std::string_view run);
   /// Translates the word [first, last) of a plain run.
   void plain_word(const AsciiChars& chars, std::string_view run, std::size_t first,
                   std::size_t last, bool dot);
