@@ -537,10 +537,8 @@ bool TextTranslator::translate_lone_word(std::string_view run) {
   if (const TranslationTable::Entry* e =
           forms_finder_.find_as<false>(p, n, load_prefix8(p, n))) {
     replace(p, p + n, forms_->table().text(*e), true);
-  } else if (own_key) {
-    // Its own folded key would be among the forms.
-    miss(p, p + n);
-  } else if (const auto t = translation_of({p, n}, false)) {
+  } else if (const auto t = own_key ? std::nullopt : translation_of({p, n}, false)) {
+    // (A word that is its own folded key would be among the forms.)
     replace(p, p + n, *t, true);
   } else {
     miss(p, p + n);
