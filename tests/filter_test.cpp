@@ -66,7 +66,7 @@ Outcome run(std::vector<std::string> args, ReadFile& std_in,
 }
 
 // Every input's outcome, the inputs after a failed one translated all the
-// same; a closed pipe and memory running out end the run.
+// same; a closed pipe ends the run (memory running out does not: below).
 TEST(FilterTest, PerInputOutcomes) {
   struct Case {
     const char* what;

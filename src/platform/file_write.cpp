@@ -237,8 +237,10 @@ Status write_existing(FileSystem& fs, const std::string& path,
 
 }  // namespace
 
-FileSink::FileSink(WriteFile& file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+FileSink::FileSink(WriteFile& file, std::size_t capacity)
+    : file_(file),
+      capacity_(capacity),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
 FileSink::~FileSink() = default;
 
@@ -251,10 +253,10 @@ bool FileSink::write_out(std::string_view data) {
 
 bool FileSink::put(std::string_view text) {
   if (!status_.ok() || text.empty()) return status_.ok();
-  if (text.size() > kCapacity - used_) {
+  if (text.size() > capacity_ - used_) {
     if (!flush().ok()) return false;
     // Too big for the buffer: straight to the file.
-    if (text.size() >= kCapacity) return write_out(text);
+    if (text.size() >= capacity_) return write_out(text);
   }
   std::memcpy(buffer_.get() + used_, text.data(), text.size());
   used_ += text.size();

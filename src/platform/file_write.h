@@ -20,8 +20,11 @@ namespace kez {
 /// more memory than the buffer.
 class FileSink {
  public:
-  /// A sink that writes to `file`, which must outlive it.
-  explicit FileSink(WriteFile& file);
+  static constexpr std::size_t kDefaultCapacity = 64 * 1024;
+
+  /// A sink that writes to `file`, which must outlive it, through a buffer
+  /// of `capacity` bytes.
+  explicit FileSink(WriteFile& file, std::size_t capacity = kDefaultCapacity);
   ~FileSink();
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
@@ -39,8 +42,8 @@ class FileSink {
   /// Writes all of `data` to the file.
   bool write_out(std::string_view data);
 
-  static constexpr std::size_t kCapacity = 64 * 1024;
   WriteFile& file_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::size_t written_ = 0;
@@ -78,8 +81,8 @@ using FileContent = std::function<void(FileSink&)>;
 /// settings: a symbolic link is followed only when it belongs to the
 /// caller (`FileSystem::user`) or to the directory's owner, and an existing
 /// file (a FIFO or a device as well) is written only when it belongs to one
-/// of them, both else failing with EACCES; a file there with more than one hard link is not written
-/// (EPERM). Each link of a chain is checked in its own directory.
+/// of them, both else failing with EACCES; a file there with more than one hard link is
+/// not written (EPERM). Each link of a chain is checked in its own directory.
 ///
 /// Memory running out (std::bad_alloc) is passed on to the caller, with the
 /// temporary file removed, or the file written in place put back as it was.
