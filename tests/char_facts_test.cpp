@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
+#include "unicode_data_files.h"
+
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -132,31 +133,10 @@ TEST(CharFactsTest, SimpleCodePoints) {
 // The Unicode Character Database's files, as far as simple code points need
 // them.
 
-char32_t parse_hex(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  unsigned value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  return static_cast<char32_t>(value);
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  for (std::size_t from = 0;;) {
-    const std::size_t semi = line.find(';', from);
-    out.push_back(line.substr(from, semi - from));
-    if (semi == std::string_view::npos) return out;
-    from = semi + 1;
-  }
-}
-
-/// The version of a data file from its first line ("# CaseFolding-15.0.0.txt").
-std::string header_version(const std::string& first_line) {
-  const std::size_t dash = first_line.rfind('-');
-  const std::size_t dot_txt = first_line.rfind(".txt");
-  if (dash == std::string::npos || dot_txt == std::string::npos || dot_txt < dash)
-    return {};
-  return first_line.substr(dash + 1, dot_txt - dash - 1);
-}
+using test::fields;
+using test::header_version;
+using test::parse_code_points;
+using test::parse_hex;
 
 /// The data of UnicodeData.txt, DerivedNormalizationProps.txt and
 /// CaseFolding.txt that tells the simple code points; `missing` says why it
@@ -214,13 +194,7 @@ struct Database {
       const std::vector<std::string_view> f = fields(line);
       if (line.starts_with('#') || f.size() < 3 || (f[1] != " C" && f[1] != " F"))
         continue;
-      std::u32string to;
-      for (std::size_t at = 0; at < f[2].size();) {
-        const std::size_t end = std::min(f[2].find(' ', at + 1), f[2].size());
-        to += parse_hex(f[2].substr(at, end - at));
-        at = end;
-      }
-      folding[parse_hex(f[0])] = to;
+      folding[parse_hex(f[0])] = parse_code_points(f[2]);
     }
   }
 

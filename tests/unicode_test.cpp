@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "unicode_data_files.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -206,45 +207,10 @@ TEST(UnicodeTest, CarriesCapitals) {
 
 // The Unicode Character Database as the files of the system give it.
 
-/// A code point's number written in hex, as the files write them.
-char32_t hex(std::string_view text) {
-  unsigned value = 0;
-  const auto first = text.find_first_not_of(' ');
-  const auto last = text.find_last_not_of(' ');
-  std::from_chars(text.data() + first, text.data() + last + 1, value, 16);
-  return static_cast<char32_t>(value);
-}
-
-/// `line` cut at `;`.
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  for (std::size_t from = 0;;) {
-    const std::size_t semi = line.find(';', from);
-    out.push_back(line.substr(from, semi - from));
-    if (semi == std::string_view::npos) return out;
-    from = semi + 1;
-  }
-}
-
-/// The code points of a space-separated list of hex numbers.
-std::u32string code_points(std::string_view text) {
-  std::u32string out;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    if (end > at) out += hex(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
-/// The version of a data file from its first line ("# CaseFolding-15.0.0.txt").
-std::string header_version(const std::string& first_line) {
-  const std::size_t dash = first_line.rfind('-');
-  const std::size_t dot_txt = first_line.rfind(".txt");
-  if (dash == std::string::npos || dot_txt == std::string::npos || dot_txt < dash)
-    return {};
-  return first_line.substr(dash + 1, dot_txt - dash - 1);
-}
+using test::fields;
+using test::header_version;
+using test::parse_code_points;
+using test::parse_hex;
 
 /// The data of the files the tests compare with; a file that is missing
 /// leaves its part empty.
@@ -288,7 +254,7 @@ struct Database {
     while (std::getline(in, line)) {
       const std::vector<std::string_view> f = fields(line);
       if (f.size() < 15) continue;
-      const char32_t code = hex(f[0]);
+      const char32_t code = parse_hex(f[0]);
       const std::string_view gc = *category_names.emplace(f[2]).first;
       if (f[1].ends_with(", First>")) {
         range_first = code;
@@ -297,9 +263,9 @@ struct Database {
       const char32_t first = f[1].ends_with(", Last>") ? range_first : code;
       for (char32_t c = first; c <= code; ++c) category[c] = gc;
       if (f[3] != "0") first_combining = std::min(first_combining, first);
-      const char32_t up = f[12].empty() ? code : hex(f[12]);
+      const char32_t up = f[12].empty() ? code : parse_hex(f[12]);
       // An empty titlecase mapping is the uppercase one.
-      const char32_t ti = f[14].empty() ? up : hex(f[14]);
+      const char32_t ti = f[14].empty() ? up : parse_hex(f[14]);
       if (up != code) upper[code] = up;
       if (ti != code) title[code] = ti;
     }
@@ -324,7 +290,8 @@ struct Database {
       if (line.empty() || line[0] == '#') continue;
       const std::vector<std::string_view> f = fields(line);
       if (f.size() < 3) continue;
-      if (f[1] == " C" || f[1] == " F") folding[hex(f[0])] = code_points(f[2]);
+      if (f[1] == " C" || f[1] == " F")
+        folding[parse_hex(f[0])] = parse_code_points(f[2]);
     }
   }
 
@@ -339,7 +306,7 @@ struct Database {
       if (line.empty() || line[0] == '#') continue;
       const std::vector<std::string_view> f = fields(line);
       if (f.size() < 3 || f[1] != " NFC_QC") continue;
-      const char32_t first = hex(f[0].substr(0, f[0].find("..")));
+      const char32_t first = parse_hex(f[0].substr(0, f[0].find("..")));
       first_not_nfc_yes = std::min(first_not_nfc_yes, first);
     }
   }
@@ -356,9 +323,9 @@ struct Database {
       const std::vector<std::string_view> f = fields(line);
       if (f.size() < 2 || !f[1].starts_with(" White_Space")) continue;
       const std::size_t dots = f[0].find("..");
-      const char32_t first = hex(f[0].substr(0, dots));
+      const char32_t first = parse_hex(f[0].substr(0, dots));
       const char32_t last =
-          dots == std::string_view::npos ? first : hex(f[0].substr(dots + 2));
+          dots == std::string_view::npos ? first : parse_hex(f[0].substr(dots + 2));
       for (char32_t c = first; c <= last; ++c) white_space[c] = true;
     }
   }
