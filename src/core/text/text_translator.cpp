@@ -43,8 +43,10 @@ struct TextTranslator::Scans {
     t.translate_with<run_scan::Sse2Scan>(p, end);
   }
 #if defined(KEZ_RUN_SCAN_AVX2)
-  // The loop, inlined whole, is compiled for AVX2 and the bit instructions
-  // that come with it, and so is the scan inside it.
+  // The loop with the scan that classifies 32 bytes at a time, itself
+  // compiled for AVX2. The loop stays out of line, compiled for every
+  // processor: inlined here whole, for AVX2 and the bit instructions, it ran
+  // fewer instructions but took a fifth longer on English prose.
   __attribute__((target("avx2,bmi,bmi2"))) static void avx2(TextTranslator& t,
                                                             const char* p,
                                                             const char* end) {
