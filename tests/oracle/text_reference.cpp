@@ -162,6 +162,12 @@ bool is_white_space(const Unit& u) {
          c == 0x205F || c == 0x3000;
 }
 
+/// A tab or a space separator (Zs): what the words of a phrase may stand
+/// apart by in a text. Never a line feed, a CR or another white space.
+bool is_phrase_space(const Unit& u) {
+  return is(u, '\t') || (u.valid && category(u) == UTF8PROC_CATEGORY_ZS);
+}
+
 /// True when `text` holds a letter or a byte that is not part of
 /// UTF-8: what makes an untranslated word worth marking.
 bool holds_letter(std::string_view text) {
@@ -285,6 +291,26 @@ std::optional<Shape> shape_of(std::string_view text) {
   if (after == 1 && !is_apostrophe(l.units.back())) return std::nullopt;
   if (before == 1) return after == 1 ? Shape::both : Shape::before;
   return after == 1 ? Shape::after : Shape::bare;
+}
+
+/// The words of a dictionary text that is a phrase: two or more words, the
+/// first at its start, the last at its end, each after the one before and a
+/// single U+0020. None for any other text (two spaces in a row, a tab, an
+/// NBSP, a leading or trailing space or apostrophe, a link).
+std::optional<std::vector<std::string_view>> phrase_words(std::string_view text) {
+  const Layout l = split(text);
+  const std::size_t n = l.words.size();
+  if (n < 2 || l.words.front().first != 0 || l.words.back().last != l.units.size())
+    return std::nullopt;
+  std::vector<std::string_view> words;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Word& w = l.words[k];
+    if (k > 0 && (w.first != l.words[k - 1].last + 1 || !is(l.units[w.first - 1], ' ')))
+      return std::nullopt;
+    const std::size_t from = l.units[w.first].begin;
+    words.push_back(text.substr(from, l.units[w.last - 1].end - from));
+  }
+  return words;
 }
 
 // ---------------------------------------------------------------------------
@@ -411,6 +437,7 @@ struct Request {
   const std::vector<TextPair>& pairs;
   TextDirection direction;
   TextCase letter_case;
+  TextPhrases phrases;
 };
 
 /// The columns searched, in order: true for the English column.
@@ -442,6 +469,67 @@ std::optional<std::string> look_up(const Request& r, std::string_view form, Shap
         if (shape_of(text) != shape || key_of(text, folded) != key) continue;
         const std::string& other = english ? p.galactic : p.english;
         return folded ? with_capitals(other, form) : other;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+/// A phrase matched in a line: how many of its words it takes, and what is
+/// written for them.
+struct PhraseMatch {
+  std::size_t words = 0;
+  std::string translation;
+};
+
+/// The phrase matched at the line's word `at`: of the texts of two or more
+/// words in a searched column, one whose words have the keys of the line's
+/// words from `at` on, these standing apart by tabs and space separators
+/// only. Every length is tried, the longest first; at each length the exact
+/// keys in every column before the folded keys, the first pair of a column
+/// first. A match by the folded keys takes the capitals of the whole
+/// stretch, from its first word's first byte to its last word's last byte.
+/// Each word is matched whole and bare: `york's` is not `york`, as the
+/// possessive ending and the apostrophe forms are of the words no phrase
+/// took, and an apostrophe before or after the match is copied.
+std::optional<PhraseMatch> match_phrase(const Request& r, std::string_view line,
+                                        const Layout& l, std::size_t at) {
+  const std::vector<Unit>& u = l.units;
+  // The words from `at` on that the phrase may reach. A gap of tabs and
+  // space separators is white space, so it never lies in a link or an
+  // address, which are set aside whole; and a word holds its joiners, so a
+  // phrase never ends inside a joined word.
+  std::size_t reach = at + 1;
+  while (reach < l.words.size()) {
+    bool spaces = true;
+    for (std::size_t k = l.words[reach - 1].last; k < l.words[reach].first; ++k)
+      spaces = spaces && is_phrase_space(u[k]);
+    if (!spaces) break;
+    ++reach;
+  }
+  for (std::size_t length = reach - at; length >= 2; --length) {
+    const std::size_t from = u[l.words[at].first].begin;
+    const std::size_t to = u[l.words[at + length - 1].last - 1].end;
+    for (const bool folded : {false, true}) {
+      if (!folded && r.letter_case == TextCase::fold_only) continue;
+      if (folded && r.letter_case == TextCase::exact_only) continue;
+      for (const bool english : columns(r.direction)) {
+        for (const TextPair& p : r.pairs) {
+          const std::optional<std::vector<std::string_view>> words =
+              phrase_words(english ? p.english : p.galactic);
+          if (!words || words->size() != length) continue;
+          bool same = true;
+          for (std::size_t k = 0; same && k < length; ++k) {
+            const Word& w = l.words[at + k];
+            const std::size_t b = u[w.first].begin, e = u[w.last - 1].end;
+            same = key_of((*words)[k], folded) == key_of(line.substr(b, e - b), folded);
+          }
+          if (!same) continue;
+          const std::string& other = english ? p.galactic : p.english;
+          return PhraseMatch{
+              length,
+              folded ? with_capitals(other, line.substr(from, to - from)) : other};
+        }
       }
     }
   }
@@ -581,7 +669,20 @@ void translate_line(const Request& r, std::string_view line, Output& out) {
     out.copy(line.substr(cursor, from - cursor));
     cursor = to;
   };
-  for (const Word& w : l.words) {
+  for (std::size_t i = 0; i < l.words.size(); ++i) {
+    const Word& w = l.words[i];
+    // A phrase is tried first at every word, a one-letter word that would be
+    // left as it stands included: the abbreviations and initials are of the
+    // words no phrase took. The words a phrase takes are gone from the
+    // scanning, which goes on after its last.
+    if (r.phrases == TextPhrases::on) {
+      if (std::optional<PhraseMatch> m = match_phrase(r, line, l, i)) {
+        i += m->words - 1;
+        replace(u[w.first].begin, u[l.words[i].last - 1].end);
+        out.copy(m->translation);
+        continue;
+      }
+    }
     if (is_kept_letter(l, w)) continue;  // copied with the bytes around it
     const std::size_t from = u[w.first].begin, to = u[w.last - 1].end;
     // The apostrophe forms: both apostrophes, the one after, the one before.
@@ -625,9 +726,9 @@ void translate_line(const Request& r, std::string_view line, Output& out) {
 }  // namespace
 
 std::string translate_text(const std::vector<TextPair>& pairs, std::string_view input,
-                           TextDirection direction, TextCase letter_case,
-                           TextMarks marks) {
-  const Request r{pairs, direction, letter_case};
+                           TextDirection direction, TextCase letter_case, TextMarks marks,
+                           TextPhrases phrases) {
+  const Request r{pairs, direction, letter_case, phrases};
   Output out{marks, {}};
   for (std::size_t start = 0;;) {
     const std::size_t lf = input.find('\n', start);
