@@ -1,7 +1,7 @@
 // The plain reference of text mode on cases worked out by hand from its
 // rules: words, keys, capitals, apostrophes, possessives, hyphens,
-// abbreviations, links and addresses, marks and lists, and the text given
-// back whole when nothing is translated.
+// abbreviations, links and addresses, marks and lists, phrases, and the text
+// given back whole when nothing is translated.
 #include "oracle/text_reference.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +52,11 @@ struct Row {
 };
 
 void expect_rows(const std::vector<Row>& rows, const std::vector<TextPair>& pairs,
-                 TextDirection direction, TextCase letter_case, TextMarks marks) {
+                 TextDirection direction, TextCase letter_case, TextMarks marks,
+                 TextPhrases phrases = TextPhrases::off) {
   for (const Row& r : rows)
-    EXPECT_EQ(translate_text(pairs, r.input, direction, letter_case, marks), r.want)
+    EXPECT_EQ(translate_text(pairs, r.input, direction, letter_case, marks, phrases),
+              r.want)
         << "input: " << r.input;
 }
 
@@ -251,6 +253,160 @@ TEST(TextReferenceTest, DictionaryTextsThatAreNoWordNeverMatch) {
               pairs, TextDirection::automatic, TextCase::both, TextMarks::brackets);
 }
 
+/// The dictionary of most phrase cases: phrases beside their own words.
+const std::vector<TextPair> kPhrases = {
+    {"new", "nov"},
+    {"york", "jork"},
+    {"new york", "nova jorko"},
+    {"ice cream", "glaci"},
+    {"good morning", "bonan  matenon"},
+    {"caf\u00E9 au lait", "kafo"},
+    {"i am", "ego estas"},
+};
+
+TEST(TextReferenceTest, PhrasesMatchAcrossTabsAndSpaceSeparatorsOnly) {
+  expect_rows(
+      {
+          {"new york, new, york", "nova jorko, nov, jork"},
+          // The capitals are those of the whole match.
+          {"New  York New\tYork NEW YORK new YORK NEW york",
+           "Nova jorko Nova jorko NOVA JORKO nova jorko Nova jorko"},
+          {"I AM I am", "EGO ESTAS Ego estas"},
+          {"new\nyork new\r york new, york", "nov\njork nov\r jork nov, jork"},
+          {"ice\u00A0cream ice\u3000cream ice \t\u202Fcream", "glaci glaci glaci"},
+          {"ice - cream ice\u200Bcream", "ice - cream ice\u200Bcream"},
+          // The translation as the dictionary spaces it; each word by its keys.
+          {"good\t\tmorning", "bonan  matenon"},
+          {"Cafe\u0301 au LAIT", "Kafo"},
+          // Never inside a joined word, a link or an address.
+          {"new york-based brand-new york new york's",
+           "nov jork-based brand-nov jork nov jork's"},
+          {"see www.new york, new york@x.org", "see www.new jork, nov york@x.org"},
+          // At the end of a line, with or without its line feed, and beside
+          // punctuation and apostrophes.
+          {"in new york\r\nnew york", "in nova jorko\r\nnova jorko"},
+          {"new york. (New York) \u201Cnew york\u201D 'new york'",
+           "nova jorko. (Nova jorko) \u201Cnova jorko\u201D 'nova jorko'"},
+      },
+      kPhrases, TextDirection::english, TextCase::both, TextMarks::none, TextPhrases::on);
+}
+
+TEST(TextReferenceTest, LongestPhraseFirstInOnePass) {
+  const struct {
+    std::vector<TextPair> pairs;
+    TextDirection direction;
+    std::vector<Row> rows;
+  } cases[] = {
+      // The first match takes its words; what is left is matched after it.
+      {{{"ABC DEF", "x"}, {"DEF GHI", "y"}},
+       TextDirection::english,
+       {{"ABC DEF GHI", "x GHI"}, {"DEF GHI ABC DEF", "y x"}}},
+      {{{"ABC DEF", "GHI JKL"}, {"GHI JKL", "ABC DEF"}},
+       TextDirection::english,
+       {{"ABC DEF GHI JKL", "GHI JKL ABC DEF"}}},
+      {{{"abc def", "ghi jkl"}},
+       TextDirection::automatic,
+       {{"abc def ghi jkl Abc def", "ghi jkl abc def Ghi jkl"}}},
+      {{{"python", "pitono"}, {"python programming", "pitonado"}, {"love", "ami"}},
+       TextDirection::english,
+       {{"I love Python programming", "I ami Pitonado"},
+        {"love python, python python programming!", "ami pitono, pitono pitonado!"}}},
+      {{{"distributed super", "ds"},
+        {"distributed super computer", "dsc"},
+        {"computer game", "ludo"},
+        {"super computer", "sc"},
+        {"distributed", "dis"}},
+       TextDirection::english,
+       {{"distributed super computer game", "dsc game"},
+        {"distributed super distributed super computer game", "ds dsc game"},
+        {"super computer game", "sc game"},
+        {"distributed computer game", "dis ludo"}}},
+  };
+  for (const auto& c : cases)
+    expect_rows(c.rows, c.pairs, c.direction, TextCase::both, TextMarks::none,
+                TextPhrases::on);
+}
+
+TEST(TextReferenceTest, PhrasesByKeysThenColumnsThenPairs) {
+  const std::vector<TextPair> cased = {{"New York", "nyc"}, {"new york", "ny"}};
+  // Exact for all words or folded for all: `new York` is no exact match.
+  const std::string input = "new york New York NEW YORK new York";
+  expect_rows({{input, "ny nyc NYC nyc"}}, cased, TextDirection::english, TextCase::both,
+              TextMarks::none, TextPhrases::on);
+  expect_rows({{input, "nyc Nyc NYC nyc"}}, cased, TextDirection::english,
+              TextCase::fold_only, TextMarks::none, TextPhrases::on);
+  expect_rows({{input, "ny nyc NEW YORK new York"}}, cased, TextDirection::english,
+              TextCase::exact_only, TextMarks::none, TextPhrases::on);
+  // A longer match by the folded keys beats a shorter exact one.
+  const std::vector<TextPair> longer = {{"new", "nov"}, {"New York", "nyc"}};
+  expect_rows({{"new york", "nyc"}}, longer, TextDirection::english, TextCase::both,
+              TextMarks::none, TextPhrases::on);
+  expect_rows({{"new york", "nov york"}}, longer, TextDirection::english,
+              TextCase::exact_only, TextMarks::none, TextPhrases::on);
+  // At one length: the English column before the galactic one, whatever
+  // the pairs' order; an exact match in either before a folded one.
+  expect_rows({{"new york", "y"}}, {{"x", "new york"}, {"new york", "y"}},
+              TextDirection::automatic, TextCase::both, TextMarks::none, TextPhrases::on);
+  expect_rows({{"new york New York", "b a"}}, {{"New York", "a"}, {"b", "new york"}},
+              TextDirection::automatic, TextCase::both, TextMarks::none, TextPhrases::on);
+  // A phrase in the galactic column beats a word in the English one.
+  const std::vector<TextPair> greeting = {{"bonan", "sun"},
+                                          {"good morning", "bonan matenon"}};
+  expect_rows(
+      {{"bonan matenon, Bonan matenon! bonan", "good morning, Good morning! sun"}},
+      greeting, TextDirection::automatic, TextCase::both, TextMarks::none,
+      TextPhrases::on);
+  expect_rows({{"bonan matenon", "sun matenon"}}, greeting, TextDirection::english,
+              TextCase::both, TextMarks::none, TextPhrases::on);
+}
+
+TEST(TextReferenceTest, PhraseTextsNotSingleSpacedNeverMatch) {
+  const std::vector<TextPair> pairs = {
+      {"new  york", "two"},   {" new york", "lead"},     {"new york ", "trail"},
+      {"new\tyork", "tab"},   {"new\u00A0york", "nbsp"}, {"new, york", "comma"},
+      {"'new york", "quote"},
+  };
+  expect_rows(
+      {{"new york new  york new\tyork new\u00A0york 'new york",
+        "[new] [york] [new]  [york] [new]\t[york] [new]\u00A0[york] '[new] [york]"}},
+      pairs, TextDirection::automatic, TextCase::both, TextMarks::brackets,
+      TextPhrases::on);
+}
+
+TEST(TextReferenceTest, MarksAndListsLeaveAPhraseOut) {
+  const std::string input = "we saw new york, ice cream and new york-based kovido";
+  expect_rows({{input, "[we] [saw] nova jorko, glaci [and] nov jork-[based] [kovido]"}},
+              kPhrases, TextDirection::english, TextCase::both, TextMarks::brackets,
+              TextPhrases::on);
+  expect_rows({{input, "we\nsaw\nand\nbased\nkovido\n"}}, kPhrases,
+              TextDirection::english, TextCase::both, TextMarks::list, TextPhrases::on);
+}
+
+TEST(TextReferenceTest, PhrasesBeforeKeptLettersAndApostropheForms) {
+  const std::vector<TextPair> pairs = {
+      {"john a", "jona"},         {"at a", "ata"}, {"s army", "sarmeo"}, {"a", "un"},
+      {"new york", "nova jorko"}, {"'new", "x"},
+  };
+  expect_rows(
+      {
+          // A phrase may take a letter that would be left as it stands; a
+          // letter no phrase took is judged by the words as they were split,
+          // those of a phrase among them.
+          {"John A. Smith", "Jona. Smith"},
+          {"at a.m.", "ata.m."},
+          {"U.S army", "U.Sarmeo"},
+          {"New York A. Smith", "Nova jorko A. Smith"},
+          // The apostrophe forms are of one word: a phrase beats them.
+          {"'new york 'new", "'nova jorko x"},
+      },
+      pairs, TextDirection::english, TextCase::both, TextMarks::none, TextPhrases::on);
+}
+
+TEST(TextReferenceTest, WithoutPhrasesOnlyWordsMatch) {
+  expect_rows({{"new york, ice cream", "nov jork, ice cream"}}, kPhrases,
+              TextDirection::english, TextCase::both, TextMarks::none);
+}
+
 /// Inputs that test the copying: every row above, and stranger bytes.
 std::vector<std::string> nasty_inputs() {
   return {
@@ -272,6 +428,17 @@ TEST(TextReferenceTest, EmptyDictionaryGivesTheInputBack) {
          {TextDirection::english, TextDirection::galactic, TextDirection::automatic})
       for (TextCase c : {TextCase::both, TextCase::fold_only, TextCase::exact_only})
         EXPECT_EQ(translate_text({}, input, d, c, TextMarks::none), input) << input;
+}
+
+TEST(TextReferenceTest, PhrasesChangeNothingWithoutPhraseTexts) {
+  for (const std::string& input : nasty_inputs())
+    for (TextDirection d :
+         {TextDirection::english, TextDirection::galactic, TextDirection::automatic})
+      for (TextCase c : {TextCase::both, TextCase::fold_only, TextCase::exact_only})
+        for (TextMarks m : {TextMarks::none, TextMarks::brackets, TextMarks::list})
+          EXPECT_EQ(translate_text(kPairs, input, d, c, m, TextPhrases::on),
+                    translate_text(kPairs, input, d, c, m))
+              << input;
 }
 
 TEST(TextReferenceTest, DictionaryOfEachWordToItselfGivesTheInputBack) {
