@@ -104,10 +104,12 @@ template <class Finished>
 void TranslationTable::insert_all(const std::vector<KeyAndText>& entries,
                                   Finished&& finished) {
   // A large table is far bigger than the caches: the home entries of the
-  // keys a few places on are fetched while this one goes in.
+  // keys a few places on are fetched while this one goes in (a small one is
+  // near the core anyway).
   constexpr std::size_t kAhead = 16;
+  const bool ahead = entries.size() > kSmallTable;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i + kAhead < entries.size()) {
+    if (ahead && i + kAhead < entries.size()) {
       const std::size_t home = home_of(entries[i + kAhead].key);
       __builtin_prefetch(&entries_[home], 1);
       __builtin_prefetch(&tags_[home], 1);

@@ -105,38 +105,45 @@ std::shared_ptr<const WordForms> WordForms::build(
   forms->keys_ = keys;
   const CompiledDictionary& d = *forms->dict_;
 
-  // Each form once, in its own string; the table copies what it keeps.
-  std::vector<std::string> texts;
-  const auto add = [&](std::string form) { texts.push_back(std::move(form)); };
+  // Each form and its translation, one after the other in one string; the
+  // table copies what it keeps.
+  KeyLookup lookup(d, keys);
+  std::string texts;
+  std::vector<std::size_t> ends;  // of each form and of its translation, in `texts`
+  std::string form;
+  const auto add = [&](std::string_view text) {
+    const std::optional<std::string_view> t = lookup.translation(text);
+    if (!t) return;
+    texts.append(text);
+    ends.push_back(texts.size());
+    texts.append(*t);
+    ends.push_back(texts.size());
+  };
   for (std::size_t i = 0; i < d.size(); ++i) {
     const CompiledDictionary::Entry& entry = d.entry(i);
-    for (std::size_t k = 0; k < entry.exact_keys(); ++k)
-      add(std::string(entry.exact_key(k)));
+    for (std::size_t k = 0; k < entry.exact_keys(); ++k) add(entry.exact_key(k));
     // The folded key as the capitals rule writes it for a word with a
     // capital first, and for a word in capitals.
     const std::string_view key = entry.key();
-    add(std::string(key));
+    add(key);
     for (const std::string_view capitals : {"Aa", "AA"}) {
-      std::string form;
+      form.clear();
       if (all_ascii(key)) {
         carry_ascii_capitals(capitals, key, form);
       } else {
         form = unicode::carry_capitals(capitals, key);
       }
-      if (form != key) add(std::move(form));
+      if (form != key) add(form);
     }
   }
 
-  KeyLookup lookup(d, keys);
-  std::vector<std::optional<std::string>> answers(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (const std::optional<std::string_view> t = lookup.translation(texts[i]))
-      answers[i].emplace(*t);
-  }
   std::vector<TranslationTable::KeyAndText> entries;
-  entries.reserve(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (answers[i]) entries.push_back({texts[i], *answers[i]});
+  entries.reserve(ends.size() / 2);
+  for (std::size_t i = 0, from = 0; i < ends.size(); i += 2) {
+    const std::string_view all(texts);
+    entries.push_back(
+        {all.substr(from, ends[i] - from), all.substr(ends[i], ends[i + 1] - ends[i])});
+    from = ends[i + 1];
   }
   forms->table_.build(entries, false);
   return forms;
