@@ -75,17 +75,28 @@ std::vector<TextPair> pairs_of(std::string_view lines) {
 /// the English column and in the galactic one by turns, with a partner that
 /// is the word after a "z".
 void add_word_pairs(std::string_view text, std::vector<TextPair>& pairs) {
-  std::size_t added = 0;
-  while (added < kWordPairs) {
+  std::vector<std::string> words;
+  while (words.size() < kWordPairs) {
     const std::size_t from = text.find_first_not_of(" \t\r\n");
     if (from == std::string_view::npos) break;
     text.remove_prefix(from);
     const std::string word(text.substr(0, text.find_first_of(" \t\r\n")));
     text.remove_prefix(word.size());
-    if (added++ % 2 == 0) {
-      pairs.push_back({word, "z" + word});
-    } else {
-      pairs.push_back({"z" + word, word});
+    words.push_back(word);
+    const std::size_t n = words.size();
+    const auto add = [&](const std::string& text, const std::string& partner) {
+      if (n % 2 == 1) {
+        pairs.push_back({text, partner});
+      } else {
+        pairs.push_back({partner, text});
+      }
+    };
+    add(word, "z" + word);
+    // Every third word with the words before it as phrases of two and of
+    // three words, as a dictionary writes them.
+    if (n % 3 == 0) {
+      add(words[n - 2] + " " + word, "p" + word);
+      add(words[n - 3] + " " + words[n - 2] + " " + word, "q" + word);
     }
   }
 }
@@ -141,7 +152,8 @@ KEZ_FUZZ_TARGET(text) {
 
   // One engine, whole and in pieces, writes what the reference does.
   const std::string want =
-      oracle::translate_text(pairs, text, direction, letter_case, marks);
+      oracle::translate_text(pairs, text, direction, letter_case, marks,
+                             oracle::TextPhrases::on);
   const std::string got = one_engine(compiled, rules, text, 0);
   check_eq(got, want, "the engine writes what the reference does");
   if (piece)

@@ -58,6 +58,9 @@ const oracle::TextCase kCases[] = {oracle::TextCase::both, oracle::TextCase::fol
 const oracle::TextMarks kMarks[] = {oracle::TextMarks::none, oracle::TextMarks::brackets,
                                     oracle::TextMarks::list};
 
+// The engine matches phrases always.
+constexpr oracle::TextPhrases kPhrases = oracle::TextPhrases::on;
+
 Mode mode_of(oracle::TextDirection d) {
   return d == oracle::TextDirection::english    ? Mode::english
          : d == oracle::TextDirection::galactic ? Mode::galactic
@@ -136,7 +139,7 @@ TEST(TextTranslatorTest, AgreesWithTheReference) {
         const TextRules rules = rules_of(c, m);
         const TextKeepingTranslator translator(compiled, rules);
         for (const std::string& text : kTexts) {
-          const std::string want = oracle::translate_text(kPairs, text, direction, c, m);
+          const std::string want = oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
           SCOPED_TRACE(testing::Message()
                        << "text \"" << text << "\" direction "
                        << static_cast<int>(direction) << " case " << static_cast<int>(c)
@@ -232,7 +235,104 @@ TEST(TextTranslatorTest, RandomTextsAgreeWithTheReference) {
       for (int i = 0; i < n; ++i) text += bits[random() % bits.size()];
       const auto c = kCases[random() % 3];
       const auto m = kMarks[random() % 3];
-      const std::string want = oracle::translate_text(kPairs, text, direction, c, m);
+      const std::string want = oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
+      ASSERT_EQ(one_engine(compiled, rules_of(c, m), text, 1 + random() % 9), want)
+          << "text \"" << text << "\" case " << static_cast<int>(c) << " marks "
+          << static_cast<int>(m);
+    }
+  }
+}
+
+// A dictionary of phrases, some sharing words and beginnings, over single
+// words that are their words too.
+const std::vector<TextPair> kPhrasePairs = {
+    {"new", "nov"},
+    {"york", "jork"},
+    {"new york", "Nova Jorko"},
+    {"new york city", "urbo"},
+    {"ice cream", "glacio"},
+    {"ice", "glaci"},
+    {"good morning", "bonan matenon"},
+    {"abc def", "X1"},
+    {"def ghi", "X2"},
+    {"ghi jkl", "abc def"},
+    {"abc def ghi jkl mno", "X5"},
+    {"python programming", "pitonado"},
+    {"distributed super computer", "dsc"},
+    {"computer game", "ludo"},
+    {"New York", "NY-exact"},
+    {"caf\xc3\xa9 au lait", "kafolakto"},
+    {"don't know", "nescias"},
+    {"a b", "ab"},
+    {"x  y", "never"},
+    {" lead in", "never"},
+    {"tab\tbed", "never"},
+    {"zoxi mondo", "hello world"},
+    {"a", "un"},
+};
+
+const std::vector<std::string> kPhraseTexts = {
+    "new york, New  York\tNEW YORK new\nyork New York.\n",
+    "new york city and new york-based and brand-new york\n",
+    "ice\xc2\xa0" "cream, ice - cream, ice\xe2\x80\x8b" "cream ICE CREAM\n",
+    "abc def ghi jkl abc def ghi jkl mno abc def ghi\n",
+    "I love Python programming; distributed super computer game\n",
+    "Good Morning! good\r morning GOOD MORNING\n",
+    "caf\xc3\xa9 au lait, cafe\xcc\x81 au lait, CAF\xc3\x89 AU LAIT\n",
+    "don't know DON'T KNOW don\xe2\x80\x99t know\n",
+    "a b a. b A B b a x  y lead in tab\tbed\n",
+    "zoxi mondo see https://new.york x@new york new york@x\n",
+    "new\u3000york \"new york\" (ice cream) new york",
+};
+
+// Phrases: the engine writes what the reference does, in every direction
+// and setting, whole and in pieces, on one thread and on several.
+TEST(TextTranslatorTest, PhrasesAgreeWithTheReference) {
+  const Dictionary dict = dictionary_of(kPhrasePairs);
+  for (const auto direction : kDirections) {
+    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
+    for (const auto c : kCases) {
+      for (const auto m : kMarks) {
+        const TextRules rules = rules_of(c, m);
+        const TextKeepingTranslator translator(compiled, rules);
+        for (const std::string& text : kPhraseTexts) {
+          const std::string want =
+              oracle::translate_text(kPhrasePairs, text, direction, c, m, kPhrases);
+          SCOPED_TRACE(testing::Message()
+                       << "text \"" << text << "\" direction "
+                       << static_cast<int>(direction) << " case " << static_cast<int>(c)
+                       << " marks " << static_cast<int>(m));
+          EXPECT_EQ(one_engine(compiled, rules, text, text.size() + 1), want);
+          for (std::size_t piece : {1, 2, 3, 7})
+            EXPECT_EQ(one_engine(compiled, rules, text, piece), want) << piece;
+          EXPECT_EQ(threads(translator, text, 3, 5), want);
+        }
+      }
+    }
+  }
+}
+
+// Token streams made at random from a phrase dictionary's words and what
+// may or may not stand between them, against the reference's matching of
+// every length at every word.
+TEST(TextTranslatorTest, RandomPhraseStreamsAgreeWithTheReference) {
+  const std::vector<std::string_view> bits = {
+      "new", "New", "NEW", "york", "York", "city", "ice", "cream", "abc", "def",
+      "ghi", "jkl", "mno", "a", "A", "b", "x", "y", " ", " ", " ", "  ", "\t",
+      "\xc2\xa0", "\n", ",", ".", "-", "'", "\r",
+  };
+  std::mt19937 random(2027);
+  const Dictionary dict = dictionary_of(kPhrasePairs);
+  for (const auto direction : kDirections) {
+    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      const int n = static_cast<int>(random() % 40);
+      for (int i = 0; i < n; ++i) text += bits[random() % bits.size()];
+      const auto c = kCases[random() % 3];
+      const auto m = kMarks[random() % 3];
+      const std::string want =
+          oracle::translate_text(kPhrasePairs, text, direction, c, m, kPhrases);
       ASSERT_EQ(one_engine(compiled, rules_of(c, m), text, 1 + random() % 9), want)
           << "text \"" << text << "\" case " << static_cast<int>(c) << " marks "
           << static_cast<int>(m);

@@ -114,7 +114,15 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
   for (const Column column : direction(mode).searched) {
     for (const Pair& pair : dict.pairs()) {
       const std::string_view text = text_in(pair, column);
-      if (!matchable_text(text)) continue;
+      if (!matchable_text(text)) {
+        if (const auto words = phrase_words(text)) {
+          std::vector<std::string> exact_keys(words->size()), folded_keys(words->size());
+          for (std::size_t i = 0; i < words->size(); ++i)
+            unicode::keys_of((*words)[i], facts, exact_keys[i], folded_keys[i]);
+          c->phrases_.add(exact_keys, folded_keys, text_in(pair, partner_of(column)));
+        }
+        continue;
+      }
       unicode::keys_of(text, facts, exact, folded);
       if (2 * (c->entries_.size() + 1) > c->slots_.size()) c->grow();
       const KeyParts parts(folded);

@@ -16,6 +16,7 @@
 
 #include "core/dictionary.h"
 #include "core/direction.h"
+#include "core/text/phrase_table.h"
 
 namespace kez {
 
@@ -45,8 +46,9 @@ class CompiledDictionary {
 
  public:
   /// Compiles the pairs of `dict` for `mode`. Of the texts in the columns
-  /// `mode` searches, only those `matchable_text` takes are kept; among texts
-  /// with one key, the first column searched wins, then the first pair.
+  /// `mode` searches, only those `matchable_text` takes are kept, and the
+  /// phrases (`phrase_words`); among texts with one key, the first column
+  /// searched wins, then the first pair.
   /// Throws std::bad_alloc when memory runs out.
   static std::shared_ptr<const CompiledDictionary> compile(const Dictionary& dict,
                                                            Mode mode);
@@ -86,6 +88,8 @@ class CompiledDictionary {
     const Slot& s = slots_[slot_of(key, KeyParts(key))];
     return s.entry == kFree ? nullptr : &entries_[s.entry];
   }
+  /// The phrases, by their words' keys.
+  const PhraseTable& phrases() const { return phrases_; }
   /// The number of distinct folded keys, and the entry of each.
   std::size_t size() const { return entries_.size(); }
   const Entry& entry(std::size_t i) const { return entries_[i]; }
@@ -164,7 +168,8 @@ class CompiledDictionary {
   }
   void grow();
 
-  std::string store_;           // every key and partner text
+  std::string store_;  // every key and partner text
+  PhraseTable phrases_;
   std::vector<Text> partners_;  // partners, for entries' folded winners
   std::vector<Exact> exact_;    // the exact keys of all entries, entry by entry
   std::vector<Entry> entries_;

@@ -68,6 +68,7 @@ TextTranslator::TextTranslator(std::shared_ptr<const WordForms> forms, Misses mi
       misses_(misses),
       sink_(sink),
       facts_(std::make_unique<unicode::FactTable>()) {
+  if (!forms_->dictionary().phrases().empty()) phrases_ = &forms_->dictionary().phrases();
   translate_ = &Scans::plain;
 #if defined(KEZ_RUN_SCAN_AVX2)
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
@@ -110,13 +111,16 @@ void TextTranslator::commit(std::size_t n) {
     kept_ = total;
     return;
   }
-  translate(in_, in_ + cut);
-  std::memmove(in_, in_ + cut, total - cut);
-  kept_ = total - cut;
+  translate(in_, in_ + cut, false);
+  // What a phrase may go on from waits for more.
+  const std::size_t done = hold_ ? static_cast<std::size_t>(hold_ - in_) : cut;
+  hold_ = nullptr;
+  std::memmove(in_, in_ + done, total - done);
+  kept_ = total - done;
 }
 
 void TextTranslator::finish(bool closing_break) {
-  translate(in_, in_ + kept_);
+  translate(in_, in_ + kept_, true);
   kept_ = 0;
   if (closing_break) put("\n");
   flush();
@@ -124,6 +128,9 @@ void TextTranslator::finish(bool closing_break) {
 
 void TextTranslator::cut_short() {
   kept_ = 0;
+  hold_ = skip_to_ = nullptr;
+  resume_ = 0;
+  phrase_pending_ = careful_next_ = false;
   flush();
 }
 
@@ -230,7 +237,10 @@ class DecodedChars {
 template <class Scan>
 KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char* end) {
   const std::string_view text(p, static_cast<std::size_t>(end - p));
-  unwritten_ = p;
+  // Of a text held for a phrase, the phrase's bytes were written already.
+  unwritten_ = p + resume_;
+  skip_to_ = resume_ ? p + resume_ : nullptr;
+  resume_ = 0;
   const char* q = p;
   while (q < end) {
     // White space, copied; a line feed ends what a word before it tells.
@@ -248,9 +258,18 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
 
     // Runs of ASCII that end within 64 bytes are found, and their words,
     // by the masks of those bytes; the input buffer's slack may be read.
-    if (const char* next = translate_block<Scan>(q, end); next && next != q) {
-      q = next;
-      continue;
+    // A run a phrase was found or may begin in, and the runs of a phrase,
+    // take the careful path.
+    if (phrases_ && (careful_next_ || phrase_pending_ || q < skip_to_)) {
+      careful_next_ = false;
+    } else {
+      const char* next = translate_block<Scan>(q, end);
+      if (hold_) break;
+      if (next && next != q) {
+        q = next;
+        continue;
+      }
+      careful_next_ = false;
     }
 
     // Else a byte at a time, up to the next white space.
@@ -271,12 +290,12 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
       q += c.size;
     }
     const std::string_view run(from, static_cast<std::size_t>(q - from));
-    if (ascii && run_scan::plain(all)) {
+    if (ascii && run_scan::plain(all) && !phrases_) {
       translate_plain_run(run, (all & run_scan::kDot) != 0);
     } else if (ascii) {
       translate_run(AsciiChars(run, (all & (run_scan::kAddress | run_scan::kW)) != 0),
                     run);
-    } else if (!(forms_usable_ &&
+    } else if (!(forms_usable_ && !phrases_ &&
                  !(all & (run_scan::kAddress | run_scan::kW | run_scan::kJoiner)) &&
                  translate_lone_word(run))) {
       decode_run(run);
@@ -284,9 +303,16 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
                                  (all & (run_scan::kAddress | run_scan::kW)) != 0),
                     run);
     }
+    if (hold_) break;
   }
-  if (misses_ != Misses::listed) put(unwritten_, end);
-  unwritten_ = end;
+  const char* const stop = hold_ ? hold_ : end;
+  if (unwritten_ < stop) {
+    if (misses_ != Misses::listed) put(unwritten_, stop);
+    unwritten_ = stop;
+  }
+  // A phrase that went on past where translating stopped was written.
+  resume_ = static_cast<std::size_t>(unwritten_ - stop);
+  skip_to_ = nullptr;
 }
 
 namespace {
@@ -391,7 +417,7 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
       // written: found whole among the forms, the run is one word, which is
       // translated whole, as the careful path would.
       const std::uint64_t others = span(at, to) & ~m.word;
-      if (forms_usable_ && others && (others & (others - 1)) == 0 &&
+      if (forms_usable_ && !phrases_ && others && (others & (others - 1)) == 0 &&
           (others & ~span(at + 1, to - 1)) == 0 && q[lowest(others)] == '\'') {
         const std::size_t n = to - at;
         if (const TranslationTable::Entry* e =
@@ -414,8 +440,8 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
       after_capital_word_ = capital_before(at);
       sync();
       if (m.high & span(at, to)) {
-        if (forms_usable_ && !((m.address | www | m.joiner) & span(at, to)) &&
-            translate_lone_word(run)) {
+        if (forms_usable_ && !phrases_ &&
+            !((m.address | www | m.joiner) & span(at, to)) && translate_lone_word(run)) {
           reload();
           events &= ~below(to);
           continue;
@@ -429,12 +455,43 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
       } else {
         translate_run(AsciiChars(run, ((m.address | m.w) & span(at, to)) != 0), run);
       }
+      // Held for a phrase, or a phrase found that goes on past the run: the
+      // rest is for the careful path.
+      if (hold_ || (skip_to_ && skip_to_ > q + to)) return q + to;
       reload();
       events &= ~below(to);
       continue;
     }
     events ^= event;
     const unsigned last = at + ones_from_0(words >> at);
+    // At the first word of a run that ends in a word before a space or a
+    // tab, a phrase may begin with that last word: tried, and when one may,
+    // the run is left to the careful path.
+    if (phrases_) {
+      const std::uint64_t gaps = ~runs & below(at);
+      const unsigned first = gaps ? highest(gaps) + 1 : 0;
+      const unsigned run_end = at + ones_from_0(runs >> at);
+      if (!(m.word & span(first, at)) && (q[run_end] == ' ' || q[run_end] == '\t') &&
+          (m.word >> (run_end - 1) & 1)) {
+        const std::uint64_t others = ~m.word & span(first, run_end);
+        const unsigned tail = others ? highest(others) + 1 : first;
+        const std::size_t n = run_end - tail;
+        // The folded key's first bytes: letters in lower case, digits as
+        // they are.
+        const std::uint64_t v = load_prefix8(q + tail, n);
+        if (phrases_->may_begin(v | ((v & 0x4040404040404040ull) >> 1), n)) {
+          sync();
+          const PhraseTry tried = try_phrase(q + tail, q + run_end);
+          if (tried != PhraseTry::none) {
+            phrase_pending_ = tried == PhraseTry::found;
+            careful_next_ = true;
+            after_capital_word_ = capital_before(first);
+            return q + first;
+          }
+          reload();
+        }
+      }
+    }
     // A letter beside a full stop may be one of an abbreviation or an initial.
     if (last == at + 1 &&
         (m.dot & (span(last, last + 1) | (at ? span(at - 1, at) : 0)))) {
@@ -598,8 +655,133 @@ void TextTranslator::plain_word(const AsciiChars& chars, std::string_view run,
   }
 }
 
+const char* TextTranslator::head_word(const char* p, bool& whole) {
+  // The run: up to the next white space, or the end of the text held.
+  const std::string_view rest(p, static_cast<std::size_t>(text_end_ - p));
+  std::size_t size = 0, count = 0;
+  bool ascii = true;
+  while (size < rest.size()) {
+    const unicode::Char c = unicode::decode(rest, size);
+    const unicode::Fact fact = facts_->of(c);
+    if (fact.kind() == Kind::white_space) break;
+    if (count == ahead_.size()) ahead_.resize(ahead_.size() * 2 + 64);
+    ahead_[count++] = {static_cast<std::uint32_t>(size), c, fact};
+    ascii = ascii && c.valid && c.code < 0x80;
+    size += c.size;
+  }
+  const std::string_view run = rest.substr(0, size);
+  // Its first word, where nothing copied whole begins before it ends.
+  const auto first_word = [&](const auto& chars) -> std::size_t {
+    const std::size_t n = chars.size();
+    whole = false;
+    if (n == 0 || chars.kind(0) != Kind::word) return 0;
+    const std::size_t whole_from = set_aside_from(chars);
+    if (whole_from == 0) return 0;
+    std::size_t k = 1;
+    while (k < whole_from) {
+      if (chars.kind(k) == Kind::word) {
+        ++k;
+      } else if (chars.kind(k) == Kind::joiner && k + 1 < whole_from &&
+                 chars.kind(k + 1) == Kind::word) {
+        k += 2;
+      } else {
+        break;
+      }
+    }
+    whole = k == n;
+    return chars.at(k);
+  };
+  if (ascii) return p + first_word(AsciiChars(run, true));
+  return p + first_word(DecodedChars(ahead_.data(), count, run.size(), true));
+}
+
+TextTranslator::PhraseTry TextTranslator::try_phrase(const char* word,
+                                                     const char* word_end) {
+  const PhraseTable& table = *phrases_;
+  const KeyUse keys = forms_->keys();
+  bool exact = keys != KeyUse::folded_only, folded = keys != KeyUse::exact_only;
+  PhraseTable::Node exact_node = PhraseTable::kRoot, folded_node = PhraseTable::kRoot;
+  std::optional<std::string_view> best;
+  bool best_folded = false;
+  const char* best_end = nullptr;
+  std::size_t words = 0;
+  bool whole = true;  // the word is its run's last
+  for (const char* w = word;;) {
+    // The word's keys, as the dictionary's texts have theirs.
+    const std::string_view text(w, static_cast<std::size_t>(word_end - w));
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      phrase_exact_.assign(text);
+      phrase_folded_.assign(text);
+      for (char& c : phrase_folded_) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    } else {
+      unicode::keys_of(text, *facts_, phrase_exact_, phrase_folded_);
+    }
+    if (exact) {
+      exact_node = table.next(PhraseTable::exact, exact_node, phrase_exact_);
+      exact = exact_node != PhraseTable::kNone;
+    }
+    if (folded) {
+      folded_node = table.next(PhraseTable::folded, folded_node, phrase_folded_);
+      folded = folded_node != PhraseTable::kNone;
+    }
+    if (!exact && !folded) break;
+    // The longest match wins, and at one length the exact keys.
+    if (++words >= 2) {
+      if (const auto t =
+              exact ? table.partner(PhraseTable::exact, exact_node) : std::nullopt) {
+        best = t;
+        best_folded = false;
+        best_end = word_end;
+      } else if (const auto u = folded ? table.partner(PhraseTable::folded, folded_node)
+                                       : std::nullopt) {
+        best = u;
+        best_folded = true;
+        best_end = word_end;
+      }
+    }
+    if (!whole || !((exact && table.goes_on(PhraseTable::exact, exact_node)) ||
+                    (folded && table.goes_on(PhraseTable::folded, folded_node))))
+      break;
+    // The next word: after tabs and space separators, at the start of its run.
+    const char* g = word_end;
+    while (g < text_end_) {
+      if (*g == ' ' || *g == '\t') {
+        ++g;
+        continue;
+      }
+      if (static_cast<unsigned char>(*g) < 0x80) break;
+      const unicode::Char c = unicode::decode(
+          std::string_view(g, static_cast<std::size_t>(text_end_ - g)), 0);
+      if (!unicode::phrase_space(c)) break;
+      g += c.size;
+    }
+    if (g == word_end) break;
+    if (g == text_end_) {
+      if (!text_final_) return PhraseTry::more;
+      break;
+    }
+    const char* const h = head_word(g, whole);
+    if (h == g) break;
+    w = g;
+    word_end = h;
+  }
+  if (!best) return PhraseTry::none;
+  phrase_.from = word;
+  phrase_.to = best_end;
+  if (best_folded) {
+    phrase_.text = unicode::carry_capitals(
+        std::string_view(word, static_cast<std::size_t>(best_end - word)), *best);
+  } else {
+    phrase_.text.assign(*best);
+  }
+  return PhraseTry::found;
+}
+
 template <class Chars>
-void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
+std::size_t TextTranslator::set_aside_from(const Chars& chars) {
   const std::size_t n = chars.size();
   const auto is_word = [&](std::size_t k) {
     return k < n && chars.kind(k) == Kind::word;
@@ -621,13 +803,10 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
   std::size_t whole_from = n;
   if (at_sign) {
     for (std::size_t k = 1; k + 1 < n; ++k) {
-      if (chars.is(k, '@') && is_word(k - 1) && is_word(k + 1)) {
-        whole_from = 0;
-        break;
-      }
+      if (chars.is(k, '@') && is_word(k - 1) && is_word(k + 1)) return 0;
     }
   }
-  if (whole_from == n && (colon || www)) {
+  if (colon || www) {
     // An ASCII character in lower case; 0 past the end or for any other.
     const auto lower = [&](std::size_t k) -> char32_t {
       const char32_t c = k < n ? chars.ascii(k) : 0;
@@ -656,17 +835,18 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
       }
     }
   }
+  return whole_from;
+}
 
-  // The words before it, each translated; what lies between stays.
-  std::size_t word_first = 0, word_last = 0;
-  bool ends_in_word = false;
-  for (std::size_t k = 0; k < whole_from;) {
-    if (chars.kind(k) != Kind::word) {
-      ++k;
-      continue;
-    }
-    const std::size_t first = k++;
-    bool joined = false;
+template <class Chars>
+void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
+  const std::size_t n = chars.size();
+  const std::size_t whole_from = set_aside_from(chars);
+  // The end of the word that begins at character `k`, a word character:
+  // word characters, and joiners between two of them, before `whole_from`.
+  const auto word_end = [&](std::size_t k, bool& joined) {
+    joined = false;
+    ++k;
     while (k < whole_from) {
       if (chars.kind(k) == Kind::word) {
         ++k;
@@ -678,7 +858,58 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
         break;
       }
     }
-    translate_word(chars, run, first, k, joined);
+    return k;
+  };
+
+  // A phrase may begin with the run's last word, when it ends the run: tried
+  // before any word of the run is written, so that a run held for more text
+  // is written whole later.
+  std::size_t phrase_first = n;
+  const char* const run_end = run.data() + run.size();
+  if (phrases_ && whole_from == n && n > 0 && chars.kind(n - 1) == Kind::word &&
+      !(skip_to_ && run_end <= skip_to_)) {
+    std::size_t last_first = n;
+    for (std::size_t k = 0; k < n;) {
+      if (chars.kind(k) != Kind::word) {
+        ++k;
+        continue;
+      }
+      bool joined;
+      const std::size_t e = word_end(k, joined);
+      if (e == n) last_first = k;
+      k = e;
+    }
+    const char* const word = run.data() + chars.at(last_first);
+    if (last_first < n && !(skip_to_ && word < skip_to_)) {
+      PhraseTry tried = PhraseTry::found;
+      if (!(phrase_pending_ && phrase_.from == word)) tried = try_phrase(word, run_end);
+      phrase_pending_ = false;
+      if (tried == PhraseTry::more) {
+        hold_ = run.data();
+        return;
+      }
+      if (tried == PhraseTry::found) phrase_first = last_first;
+    }
+  }
+  phrase_pending_ = false;
+
+  // The words before it, each translated; what lies between stays.
+  std::size_t word_first = 0, word_last = 0;
+  bool ends_in_word = false;
+  for (std::size_t k = 0; k < whole_from;) {
+    if (chars.kind(k) != Kind::word) {
+      ++k;
+      continue;
+    }
+    const std::size_t first = k;
+    bool joined;
+    k = word_end(k, joined);
+    if (first == phrase_first) {
+      replace(run.data() + chars.at(first), phrase_.to, phrase_.text, false);
+      skip_to_ = phrase_.to;
+    } else if (!(skip_to_ && run.data() + chars.at(k) <= skip_to_)) {
+      translate_word(chars, run, first, k, joined);
+    }
     word_first = first;
     word_last = k;
     ends_in_word = k == n;

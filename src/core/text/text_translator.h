@@ -37,8 +37,9 @@ class AsciiChars;
 
 /// Translates one text, kept, into a sink. Lines are translated apart:
 /// nothing joins across a line feed. A run of text without white space is
-/// held whole until it ends, so memory is bounded by the longest such run
-/// and the output buffer (about 1 MiB).
+/// held whole until it ends, and so is a stretch of text that may be the
+/// beginning of a phrase, so memory is bounded by the longest such run or
+/// phrase and the output buffer (about 1 MiB).
 ///
 /// The dictionary and the sink must outlive the engine. Out of memory, a
 /// call throws std::bad_alloc and the engine may not be used further.
@@ -68,8 +69,14 @@ class TextTranslator final : public Engine {
     bool kept_ending = false;  // the 's kept after a translated part
   };
 
-  /// Translates [p, end), which ends at white space or at the end of the text.
-  void translate(const char* p, const char* end) { translate_(*this, p, end); }
+  /// Translates [p, end), which ends at white space or at the end of the
+  /// text (`final`). Where a phrase may begin that the text might go on past
+  /// `end`, stops before the run it begins in: `hold_` says where.
+  void translate(const char* p, const char* end, bool final) {
+    text_end_ = end;
+    text_final_ = final;
+    translate_(*this, p, end);
+  }
   /// `translate`, finding runs by `Scan`'s masks (see run_scan.h).
   template <class Scan>
   void translate_with(const char* p, const char* end);
@@ -131,6 +138,21 @@ class TextTranslator final : public Engine {
   template <class Chars>
   bool translate_possessive(const Chars& chars, std::string_view run, std::size_t first,
                             std::size_t last, bool hyphens);
+
+  /// What trying the phrases at a word gave.
+  enum class PhraseTry : std::uint8_t { none, more, found };
+  /// Tries the phrases that begin with the word [word, word_end), which ends
+  /// its run: the longest that matches, in `phrase_` (`found`); `more` when
+  /// a phrase might go on past the text held.
+  PhraseTry try_phrase(const char* word, const char* word_end);
+  /// The end of the word the run at `p` begins with, as the word rules find
+  /// it there, or `p` when it begins with none; `whole` tells whether the
+  /// word is the whole run.
+  const char* head_word(const char* p, bool& whole);
+  /// The characters of a run, as `translate_run` reads them, up to where a
+  /// part copied whole begins (an address, a URL), or `chars.size()`.
+  template <class Chars>
+  std::size_t set_aside_from(const Chars& chars);
 
   /// Writes `with` in place of the text's bytes [from, to), after the bytes
   /// before them not yet written; `padded` says `with` may be read 16 bytes
@@ -218,6 +240,24 @@ class TextTranslator final : public Engine {
   std::vector<Piece> pieces_;              // the pieces of a word translated by its parts
   std::string found_;                      // translations with capitals
   bool after_capital_word_ = false;  // white space since a word with a capital first
+
+  /// A phrase found at a word: the bytes it takes, and what is written.
+  struct PhraseFound {
+    const char* from = nullptr;
+    const char* to = nullptr;
+    std::string text;
+  };
+  const PhraseTable* phrases_ = nullptr;  // null when the dictionary has none
+  const char* text_end_ = nullptr;        // the end of the text being translated
+  bool text_final_ = false;               // and nothing comes after it
+  const char* skip_to_ = nullptr;         // the words up to here are a phrase's, written
+  const char* hold_ = nullptr;   // translating stopped here, to wait for more text
+  std::size_t resume_ = 0;       // of the text held, bytes written already
+  bool phrase_pending_ = false;  // `phrase_` was found for the next careful run
+  bool careful_next_ = false;    // the next run takes the careful path
+  PhraseFound phrase_;
+  std::vector<RunChar> ahead_;                // the characters of a run looked at ahead
+  std::string phrase_exact_, phrase_folded_;  // a word's keys, in a phrase
 };
 
 /// The translation that keeps the text as a `Translator`: engines over one

@@ -272,6 +272,10 @@ bool hyphen(char32_t code) {
   return among(code, kHyphens);
 }
 
+bool phrase_space(const Char& c) {
+  return c.valid && (c.code == '\t' || category(c.code) == UTF8PROC_CATEGORY_ZS);
+}
+
 bool letter(const Char& c) {
   if (!c.valid) return false;
   const utf8proc_category_t cat = category(c.code);

@@ -65,6 +65,10 @@ bool apostrophe(char32_t code);
 /// True for U+002D, U+2010 and U+2011.
 bool hyphen(char32_t code);
 
+/// True for a tab or a space separator (general category Zs): what may stand
+/// between the words of a phrase in a text.
+bool phrase_space(const Char& c);
+
 /// True for a letter (general category L); a byte that is not valid UTF-8 is
 /// none.
 bool letter(const Char& c);
