@@ -24,81 +24,130 @@ std::optional<std::vector<std::string_view>> phrase_words(std::string_view text)
   return words;
 }
 
-std::uint64_t PhraseTable::edge_hash(Node parent, std::string_view key) {
-  return hash_key(key) ^ (std::uint64_t{parent} * 0xC2B2AE3D27D4EB4Full);
+std::uint64_t PhraseTable::prefix_of(const std::string& key) {
+  std::uint64_t prefix8 = 0;
+  std::memcpy(&prefix8, key.data(), key.size() < 8 ? key.size() : 8);
+  return prefix8;
 }
 
-std::size_t PhraseTable::find(const Trie& t, Node parent, std::string_view key,
+std::uint64_t PhraseTable::edge_hash(Node parent, std::string_view key) {
+  // Mixed whole, as the table's places come from its low bits.
+  std::uint64_t h = hash_key(key) ^ (std::uint64_t{parent} * 0xC2B2AE3D27D4EB4Full);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+std::size_t PhraseTable::find(const Edges& e, Node parent, std::string_view key,
                               std::uint64_t h) const {
-  const std::size_t mask = t.edges.size() - 1;
+  const std::size_t mask = e.slots.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    const Edge& e = t.edges[i];
-    if (e.parent == kNone) return i;
-    if (e.hash == h && e.parent == parent && e.key_size == key.size() &&
-        std::memcmp(keys_.data() + e.key_at, key.data(), key.size()) == 0)
+    const Edge& x = e.slots[i];
+    if (x.parent == kNone) return i;
+    if (x.hash == h && x.parent == parent && x.key_size == key.size() &&
+        std::memcmp(keys_.data() + x.key_at, key.data(), key.size()) == 0)
       return i;
   }
 }
 
-void PhraseTable::grow(Trie& t) {
-  std::vector<Edge> old = std::move(t.edges);
-  t.edges.assign(old.empty() ? 64 : old.size() * 2, Edge{});
-  const std::size_t mask = t.edges.size() - 1;
-  for (const Edge& e : old) {
-    if (e.parent == kNone) continue;
-    std::size_t i = e.hash & mask;
-    while (t.edges[i].parent != kNone) i = (i + 1) & mask;
-    t.edges[i] = e;
+void PhraseTable::grow(Edges& e) {
+  std::vector<Edge> old = std::move(e.slots);
+  e.slots.assign(old.empty() ? 64 : old.size() * 2, Edge{});
+  const std::size_t mask = e.slots.size() - 1;
+  for (const Edge& x : old) {
+    if (x.parent == kNone) continue;
+    std::size_t i = x.hash & mask;
+    while (e.slots[i].parent != kNone) i = (i + 1) & mask;
+    e.slots[i] = x;
   }
-}
-
-void PhraseTable::add_to(Trie& t, const std::vector<std::string>& word_keys,
-                         std::uint32_t partner) {
-  Node node = kRoot;
-  for (const std::string& key : word_keys) {
-    if (2 * (t.used + 1) > t.edges.size()) grow(t);
-    const std::uint64_t h = edge_hash(node, key);
-    Edge& e = t.edges[find(t, node, key, h)];
-    if (e.parent == kNone) {
-      e = {h, node, static_cast<Node>(t.nodes.size()),
-           static_cast<std::uint32_t>(keys_.size()),
-           static_cast<std::uint32_t>(key.size())};
-      keys_.append(key);
-      ++t.used;
-      ++t.nodes[node].children;
-      t.nodes.emplace_back();
-    }
-    node = e.child;
-  }
-  if (t.nodes[node].partner == kNoPartner) t.nodes[node].partner = partner;
 }
 
 void PhraseTable::add(const std::vector<std::string>& exact_keys,
                       const std::vector<std::string>& folded_keys,
                       std::string_view partner) {
-  const auto index = static_cast<std::uint32_t>(partners_.size());
-  partners_.emplace_back(partner);
-  add_to(tries_[exact], exact_keys, index);
-  add_to(tries_[folded], folded_keys, index);
-  std::uint64_t prefix8 = 0;
-  const std::string& first = folded_keys.front();
-  std::memcpy(&prefix8, first.data(), first.size() < 8 ? first.size() : 8);
-  const std::uint64_t bit = filter_bit(prefix8, first.size());
+  const std::string& first = folded_keys[0];
+  const std::string& second = folded_keys[1];
+  const std::uint64_t bit = filter_bit(prefix_of(first), first.size());
   first_words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  if (exact_keys.size() > most_words_) most_words_ = exact_keys.size();
+  if (first_pairs_.empty()) first_pairs_.assign(std::size_t{1} << (kPairBits - 6), 0);
+  const std::uint64_t pair =
+      pair_bit(prefix_of(first), first.size(), prefix_of(second), second.size());
+  first_pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+
+  const auto index = static_cast<std::uint32_t>(partners_.size());
+  Node node = kRoot;
+  for (const std::string& key : folded_keys) {
+    Edges& e = node == kRoot ? roots_ : edges_;
+    if (2 * (e.used + 1) > e.slots.size()) grow(e);
+    const std::uint64_t h = edge_hash(node, key);
+    Edge& x = e.slots[find(e, node, key, h)];
+    if (x.parent == kNone) {
+      x = {h, node, static_cast<Node>(nodes_.size()),
+           static_cast<std::uint32_t>(keys_.size()),
+           static_cast<std::uint32_t>(key.size())};
+      keys_.append(key);
+      ++e.used;
+      ++nodes_[node].children;
+      nodes_.emplace_back();
+    }
+    node = x.child;
+  }
+  std::string joined;
+  for (const std::string& key : exact_keys) {
+    if (!joined.empty()) joined += kKeySeparator;
+    joined += key;
+  }
+  if (nodes_[node].exact == kNoPartner) {
+    nodes_[node].exact = static_cast<std::uint32_t>(exact_lists_.size());
+    exact_lists_.emplace_back();
+  }
+  std::vector<Exact>& list = exact_lists_[nodes_[node].exact];
+  for (const Exact& x : list) {
+    if (text(x.keys_at, x.keys_size) == joined) return;  // an earlier one stays
+  }
+  partners_.emplace_back(partner);
+  if (nodes_[node].folded == kNoPartner) nodes_[node].folded = index;
+  if (exact_keys == folded_keys) {
+    if (nodes_[node].as_folded == kNoPartner) nodes_[node].as_folded = index;
+  } else {
+    nodes_[node].others = true;
+  }
+  list.push_back({static_cast<std::uint32_t>(keys_.size()),
+                  static_cast<std::uint32_t>(joined.size()), index});
+  keys_.append(joined);
 }
 
-PhraseTable::Node PhraseTable::next(Keys keys, Node node, std::string_view key) const {
-  const Trie& t = tries_[keys];
-  if (t.edges.empty() || t.nodes[node].children == 0) return kNone;
-  const Edge& e = t.edges[find(t, node, key, edge_hash(node, key))];
-  return e.parent == kNone ? kNone : e.child;
+PhraseTable::Node PhraseTable::next(Node node, std::string_view key) const {
+  if (nodes_[node].children == 0) return kNone;
+  const Edges& e = node == kRoot ? roots_ : edges_;
+  const Edge& x = e.slots[find(e, node, key, edge_hash(node, key))];
+  return x.parent == kNone ? kNone : x.child;
 }
 
-std::optional<std::string_view> PhraseTable::partner(Keys keys, Node node) const {
-  const std::uint32_t i = tries_[keys].nodes[node].partner;
+std::optional<std::string_view> PhraseTable::folded_partner(Node node) const {
+  const std::uint32_t i = nodes_[node].folded;
   if (i == kNoPartner) return std::nullopt;
   return std::string_view(partners_[i]);
+}
+
+std::optional<std::string_view> PhraseTable::exact_partner(Node node,
+                                                           std::string_view exact_keys,
+                                                           bool as_folded) const {
+  const NodeData& n = nodes_[node];
+  // Keys that are their own folded keys are those of `as_folded` alone.
+  if (as_folded) {
+    if (n.as_folded == kNoPartner) return std::nullopt;
+    return std::string_view(partners_[n.as_folded]);
+  }
+  if (!n.others) return std::nullopt;
+  const std::uint32_t list = n.exact;
+  if (list == kNoPartner) return std::nullopt;
+  for (const Exact& x : exact_lists_[list]) {
+    if (text(x.keys_at, x.keys_size) == exact_keys)
+      return std::string_view(partners_[x.partner]);
+  }
+  return std::nullopt;
 }
 
 }  // namespace kez

@@ -1,8 +1,8 @@
 // The phrases of a dictionary for the translation that keeps the text:
-// texts of two or more words with single spaces between them, kept as two
-// tries on their words' keys, one by the exact keys and one by the folded
-// keys, so that the work at a word of a text is bounded by the phrases that
-// begin there, not by the longest phrase.
+// texts of two or more words with single spaces between them, kept as a
+// trie on their words' folded keys, each phrase's exact keys beside the node
+// it ends at, so that the work at a word of a text is bounded by the phrases
+// that begin there, not by the longest phrase.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +21,13 @@ std::optional<std::vector<std::string_view>> phrase_words(std::string_view text)
 
 class PhraseTable {
  public:
-  /// A node of a trie; each trie's root is `kRoot`.
+  /// A node of the trie; the root is `kRoot`.
   using Node = std::uint32_t;
   static constexpr Node kRoot = 0;
   static constexpr Node kNone = ~Node{0};
-  /// Which keys a trie is of.
-  enum Keys : std::uint8_t { exact = 0, folded = 1 };
+  /// The byte that stands between the exact keys of a phrase's words in
+  /// `exact_partner`'s argument (no key holds it).
+  static constexpr char kKeySeparator = ' ';
 
   /// Adds a phrase by its words' exact keys and folded keys, giving
   /// `partner`; of phrases with the same keys, the first added stays.
@@ -35,16 +36,19 @@ class PhraseTable {
 
   /// True when no phrase was added.
   bool empty() const { return partners_.empty(); }
-  /// The most words of a phrase.
-  std::size_t most_words() const { return most_words_; }
-  /// The node after `node` by the word key `key`, or `kNone`.
-  Node next(Keys keys, Node node, std::string_view key) const;
-  /// The partner of the phrase that ends at `node`, or nothing.
-  std::optional<std::string_view> partner(Keys keys, Node node) const;
+  /// The node after `node` by the folded word key `key`, or `kNone`.
+  Node next(Node node, std::string_view key) const;
+  /// The partner of the first phrase whose words' folded keys lead to
+  /// `node`, or nothing.
+  std::optional<std::string_view> folded_partner(Node node) const;
+  /// The partner of the first phrase that ends at `node` whose words' exact
+  /// keys are `exact_keys`, joined by `kKeySeparator`; or nothing.
+  /// `as_folded` says the exact keys are the folded keys that led there,
+  /// which settles most lookups without comparing keys.
+  std::optional<std::string_view> exact_partner(Node node, std::string_view exact_keys,
+                                                bool as_folded) const;
   /// True when a phrase goes on past `node`.
-  bool goes_on(Keys keys, Node node) const {
-    return tries_[keys].nodes[node].children > 0;
-  }
+  bool goes_on(Node node) const { return nodes_[node].children > 0; }
   /// False when no phrase begins with a word whose folded key has the first
   /// eight bytes `prefix8` (zero-filled) and the size `n`: a quick test that
   /// lets most words by.
@@ -52,12 +56,30 @@ class PhraseTable {
     const std::uint64_t bit = filter_bit(prefix8, n);
     return (first_words_[bit >> 6] >> (bit & 63)) & 1;
   }
+  /// False when no phrase begins with a word whose folded key has the first
+  /// eight bytes `prefix8` and the size `n`, then one whose folded key has
+  /// `prefix8b` and `nb`: the quick test of a word and the word after it.
+  bool may_begin(std::uint64_t prefix8, std::size_t n, std::uint64_t prefix8b,
+                 std::size_t nb) const {
+    const std::uint64_t bit = pair_bit(prefix8, n, prefix8b, nb);
+    return (first_pairs_[bit >> 6] >> (bit & 63)) & 1;
+  }
 
  private:
   static constexpr std::uint32_t kNoPartner = ~std::uint32_t{0};
-  struct NodeData {
+  /// A phrase's exact keys, joined, and its partner.
+  struct Exact {
+    std::uint32_t keys_at = 0, keys_size = 0;
     std::uint32_t partner = kNoPartner;
+  };
+  struct NodeData {
+    std::uint32_t folded = kNoPartner;  // the partner by the folded keys
     std::uint32_t children = 0;
+    std::uint32_t exact = kNoPartner;  // its exact phrases, in `exact_lists_`
+    // The partner of the first phrase whose exact keys are its folded keys,
+    // and whether others have exact keys of their own.
+    std::uint32_t as_folded = kNoPartner;
+    bool others = false;
   };
   /// An edge from `parent` by a word key kept in `keys_`.
   struct Edge {
@@ -66,9 +88,9 @@ class PhraseTable {
     Node child = kNone;
     std::uint32_t key_at = 0, key_size = 0;
   };
-  struct Trie {
-    std::vector<NodeData> nodes{NodeData{}};
-    std::vector<Edge> edges;  // open addressing; a free edge has no parent
+  /// Edges by open addressing; a free edge has no parent.
+  struct Edges {
+    std::vector<Edge> slots;
     std::size_t used = 0;
   };
   static std::uint64_t edge_hash(Node parent, std::string_view key);
@@ -76,18 +98,32 @@ class PhraseTable {
     std::uint64_t h = (prefix8 ^ n) * 0x9E3779B97F4A7C15ull;
     return h >> (64 - kFilterBits);
   }
-  std::size_t find(const Trie& t, Node parent, std::string_view key,
+  static std::uint64_t pair_bit(std::uint64_t prefix8, std::size_t n,
+                                std::uint64_t prefix8b, std::size_t nb) {
+    std::uint64_t h = (prefix8 ^ (n << 56)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ prefix8b ^ (nb << 48)) * 0xC2B2AE3D27D4EB4Full;
+    return h >> (64 - kPairBits);
+  }
+  /// The first eight bytes of a key, zero-filled.
+  static std::uint64_t prefix_of(const std::string& key);
+  std::size_t find(const Edges& e, Node parent, std::string_view key,
                    std::uint64_t h) const;
-  void grow(Trie& t);
-  void add_to(Trie& t, const std::vector<std::string>& word_keys, std::uint32_t partner);
+  static void grow(Edges& e);
+  std::string_view text(std::uint32_t at, std::uint32_t size) const {
+    return std::string_view(keys_).substr(at, size);
+  }
 
   static constexpr unsigned kFilterBits = 16;
-  Trie tries_[2];
+  static constexpr unsigned kPairBits = 21;  // 256 KiB
+  std::vector<NodeData> nodes_{NodeData{}};
+  Edges roots_;  // the edges from the root, few and often met
+  Edges edges_;  // the others
+  std::vector<std::vector<Exact>> exact_lists_;
   std::string keys_;
   std::vector<std::string> partners_;
   std::vector<std::uint64_t> first_words_ =
       std::vector<std::uint64_t>(std::size_t{1} << (kFilterBits - 6), 0);
-  std::size_t most_words_ = 0;
+  std::vector<std::uint64_t> first_pairs_;  // made with the first phrase
 };
 
 }  // namespace kez

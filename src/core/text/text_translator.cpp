@@ -478,8 +478,33 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
         const std::size_t n = run_end - tail;
         // The folded key's first bytes: letters in lower case, digits as
         // they are.
-        const std::uint64_t v = load_prefix8(q + tail, n);
-        if (phrases_->may_begin(v | ((v & 0x4040404040404040ull) >> 1), n)) {
+        const auto folded8 = [](std::uint64_t v) {
+          return v | ((v & 0x4040404040404040ull) >> 1);
+        };
+        const std::uint64_t key = folded8(load_prefix8(q + tail, n));
+        // When the block shows what follows the spaces and tabs after the
+        // word, the word and the next one settle most words too.
+        bool settled = !phrases_->may_begin(key, n);
+        if (!settled) {
+          const char* g = q + run_end;
+          const char* const stop = text_end_;
+          while (g < stop && (*g == ' ' || *g == '\t')) ++g;
+          if (g < stop && static_cast<unsigned char>(*g) < 0x80) {
+            if (!(run_scan::flags(*g) & run_scan::kWord)) {
+              settled = true;  // the phrase cannot go on past the word
+            } else {
+              // The next word, when it is letters and digits alone.
+              const char* e = g + 1;
+              while (e < stop && (run_scan::flags(*e) & run_scan::kWord)) ++e;
+              if (e < stop &&
+                  !(run_scan::flags(*e) & (run_scan::kJoiner | run_scan::kHigh))) {
+                const std::size_t nb = static_cast<std::size_t>(e - g);
+                settled = !phrases_->may_begin(key, n, folded8(load_prefix8(g, nb)), nb);
+              }
+            }
+          }
+        }
+        if (!settled) {
           sync();
           const PhraseTry tried = try_phrase(q + tail, q + run_end);
           if (tried != PhraseTry::none) {
@@ -699,52 +724,54 @@ TextTranslator::PhraseTry TextTranslator::try_phrase(const char* word,
                                                      const char* word_end) {
   const PhraseTable& table = *phrases_;
   const KeyUse keys = forms_->keys();
-  bool exact = keys != KeyUse::folded_only, folded = keys != KeyUse::exact_only;
-  PhraseTable::Node exact_node = PhraseTable::kRoot, folded_node = PhraseTable::kRoot;
+  PhraseTable::Node node = PhraseTable::kRoot;
   std::optional<std::string_view> best;
   bool best_folded = false;
   const char* best_end = nullptr;
   std::size_t words = 0;
   bool whole = true;  // the word is its run's last
+  phrase_exact_.clear();
+  bool as_folded = true;  // every word so far is its own folded key
   for (const char* w = word;;) {
-    // The word's keys, as the dictionary's texts have theirs.
+    // The word's keys, as the dictionary's texts have theirs; the exact keys
+    // of the words so far, joined as the table keeps them.
     const std::string_view text(w, static_cast<std::size_t>(word_end - w));
+    if (!phrase_exact_.empty()) phrase_exact_ += PhraseTable::kKeySeparator;
     if (std::all_of(text.begin(), text.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      phrase_exact_.assign(text);
+      phrase_exact_.append(text);
       phrase_folded_.assign(text);
       for (char& c : phrase_folded_) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') {
+          c = static_cast<char>(c - 'A' + 'a');
+          as_folded = false;
+        }
       }
     } else {
-      unicode::keys_of(text, *facts_, phrase_exact_, phrase_folded_);
+      unicode::keys_of(text, *facts_, exact_key_, phrase_folded_);
+      phrase_exact_ += exact_key_;
+      as_folded = as_folded && exact_key_ == phrase_folded_;
     }
-    if (exact) {
-      exact_node = table.next(PhraseTable::exact, exact_node, phrase_exact_);
-      exact = exact_node != PhraseTable::kNone;
-    }
-    if (folded) {
-      folded_node = table.next(PhraseTable::folded, folded_node, phrase_folded_);
-      folded = folded_node != PhraseTable::kNone;
-    }
-    if (!exact && !folded) break;
+    node = table.next(node, phrase_folded_);
+    if (node == PhraseTable::kNone) break;
     // The longest match wins, and at one length the exact keys.
     if (++words >= 2) {
-      if (const auto t =
-              exact ? table.partner(PhraseTable::exact, exact_node) : std::nullopt) {
+      std::optional<std::string_view> t;
+      if (keys != KeyUse::folded_only)
+        t = table.exact_partner(node, phrase_exact_, as_folded);
+      if (t) {
         best = t;
         best_folded = false;
         best_end = word_end;
-      } else if (const auto u = folded ? table.partner(PhraseTable::folded, folded_node)
-                                       : std::nullopt) {
-        best = u;
-        best_folded = true;
-        best_end = word_end;
+      } else if (keys != KeyUse::exact_only) {
+        if (const auto u = table.folded_partner(node)) {
+          best = u;
+          best_folded = true;
+          best_end = word_end;
+        }
       }
     }
-    if (!whole || !((exact && table.goes_on(PhraseTable::exact, exact_node)) ||
-                    (folded && table.goes_on(PhraseTable::folded, folded_node))))
-      break;
+    if (!whole || !table.goes_on(node)) break;
     // The next word: after tabs and space separators, at the start of its run.
     const char* g = word_end;
     while (g < text_end_) {

@@ -256,8 +256,10 @@ class TextTranslator final : public Engine {
   bool phrase_pending_ = false;  // `phrase_` was found for the next careful run
   bool careful_next_ = false;    // the next run takes the careful path
   PhraseFound phrase_;
-  std::vector<RunChar> ahead_;                // the characters of a run looked at ahead
-  std::string phrase_exact_, phrase_folded_;  // a word's keys, in a phrase
+  std::vector<RunChar> ahead_;  // the characters of a run looked at ahead
+  std::string phrase_exact_;    // the exact keys of a phrase's words so far
+  std::string phrase_folded_;   // a word's folded key, in a phrase
+  std::string exact_key_;       // a word's exact key, in a phrase
 };
 
 /// The translation that keeps the text as a `Translator`: engines over one
