@@ -151,9 +151,8 @@ KEZ_FUZZ_TARGET(text) {
   const TextRules rules = rules_of(letter_case, marks);
 
   // One engine, whole and in pieces, writes what the reference does.
-  const std::string want =
-      oracle::translate_text(pairs, text, direction, letter_case, marks,
-                             oracle::TextPhrases::on);
+  const std::string want = oracle::translate_text(pairs, text, direction, letter_case,
+                                                  marks, oracle::TextPhrases::on);
   const std::string got = one_engine(compiled, rules, text, 0);
   check_eq(got, want, "the engine writes what the reference does");
   if (piece)

@@ -262,6 +262,29 @@ TEST_F(KezcatE2eTest, LargeTextKeptOnEveryThreadCount) {
   expect_text({"-f", "text.lng", "-e"}, text, want);
 }
 
+// Phrases: the longest match first, across spaces and tabs, with the
+// capitals of the whole match; the same from a pipe, on every thread count
+// and line by line (expect_text runs each), and on a long line of words.
+TEST_F(KezcatE2eTest, PhrasesLongestFirst) {
+  dir.write("phrases.lng",
+            kTextLng +
+                "\"new york\", \"Nova Jorko\"\n\"new york city\", \"urbo\"\n"
+                "\"ice cream\", \"glacio\"\n\"good  morning\", \"never\"\n");
+  expect_text({"-f", "phrases.lng", "-e"},
+              "New York, new york city\tand ICE\tCREAM. good  morning hello friend\n",
+              "Nova Jorko, urbo\tand GLACIO. good  morning neke zaka\n");
+  expect_text({"-f", "phrases.lng", "-e", "-m"}, "ice cream or ice-cream\n",
+              "glacio [or] [ice-cream]\n");
+  std::string text, want;
+  for (int i = 0; i < 200000; ++i) {
+    text += i % 3 ? "new york " : "ice cream dog ";
+    want += i % 3 ? "Nova Jorko " : "glacio zog ";
+  }
+  text += "new york";
+  want += "Nova Jorko";
+  expect_text({"-f", "phrases.lng", "-e"}, text, want);
+}
+
 TEST_F(KezcatE2eTest, FilesInOrderAndStandardInputWhereverNamed) {
   dir.write("a", "hello\nfriend");
   dir.write("b", "friend hello\n");

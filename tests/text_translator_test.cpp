@@ -139,7 +139,8 @@ TEST(TextTranslatorTest, AgreesWithTheReference) {
         const TextRules rules = rules_of(c, m);
         const TextKeepingTranslator translator(compiled, rules);
         for (const std::string& text : kTexts) {
-          const std::string want = oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
+          const std::string want =
+              oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
           SCOPED_TRACE(testing::Message()
                        << "text \"" << text << "\" direction "
                        << static_cast<int>(direction) << " case " << static_cast<int>(c)
@@ -235,7 +236,8 @@ TEST(TextTranslatorTest, RandomTextsAgreeWithTheReference) {
       for (int i = 0; i < n; ++i) text += bits[random() % bits.size()];
       const auto c = kCases[random() % 3];
       const auto m = kMarks[random() % 3];
-      const std::string want = oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
+      const std::string want =
+          oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
       ASSERT_EQ(one_engine(compiled, rules_of(c, m), text, 1 + random() % 9), want)
           << "text \"" << text << "\" case " << static_cast<int>(c) << " marks "
           << static_cast<int>(m);
@@ -274,7 +276,9 @@ const std::vector<TextPair> kPhrasePairs = {
 const std::vector<std::string> kPhraseTexts = {
     "new york, New  York\tNEW YORK new\nyork New York.\n",
     "new york city and new york-based and brand-new york\n",
-    "ice\xc2\xa0" "cream, ice - cream, ice\xe2\x80\x8b" "cream ICE CREAM\n",
+    "ice\xc2\xa0"
+    "cream, ice - cream, ice\xe2\x80\x8b"
+    "cream ICE CREAM\n",
     "abc def ghi jkl abc def ghi jkl mno abc def ghi\n",
     "I love Python programming; distributed super computer game\n",
     "Good Morning! good\r morning GOOD MORNING\n",
@@ -317,9 +321,9 @@ TEST(TextTranslatorTest, PhrasesAgreeWithTheReference) {
 // every length at every word.
 TEST(TextTranslatorTest, RandomPhraseStreamsAgreeWithTheReference) {
   const std::vector<std::string_view> bits = {
-      "new", "New", "NEW", "york", "York", "city", "ice", "cream", "abc", "def",
-      "ghi", "jkl", "mno", "a", "A", "b", "x", "y", " ", " ", " ", "  ", "\t",
-      "\xc2\xa0", "\n", ",", ".", "-", "'", "\r",
+      "new", "New", "NEW", "york",     "York", "city", "ice", "cream", "abc", "def",
+      "ghi", "jkl", "mno", "a",        "A",    "b",    "x",   "y",     " ",   " ",
+      " ",   "  ",  "\t",  "\xc2\xa0", "\n",   ",",    ".",   "-",     "'",   "\r",
   };
   std::mt19937 random(2027);
   const Dictionary dict = dictionary_of(kPhrasePairs);
@@ -365,6 +369,37 @@ TEST(TextTranslatorTest, MatchableTexts) {
       {"''a", false},       {"'", false},         {"x@y", false},
   };
   for (const auto& c : cases) EXPECT_EQ(matchable_text(c.text), c.matchable) << c.text;
+}
+
+// Which dictionary texts are phrases, and their words.
+TEST(TextTranslatorTest, PhraseTexts) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string_view> words;  // none: not a phrase
+  } cases[] = {
+      {"new york", {"new", "york"}},
+      {"don't know", {"don't", "know"}},
+      {"caf\xc3\xa9 au lait", {"caf\xc3\xa9", "au", "lait"}},
+      {"well-known fact", {"well-known", "fact"}},
+      {"hello", {}},
+      {"new  york", {}},
+      {" new york", {}},
+      {"new york ", {}},
+      {"new\tyork", {}},
+      {"new\xc2\xa0york", {}},
+      {"'new york", {}},
+      {"new york'", {}},
+      {"new, york", {}},
+      {"a.m. now", {}},
+  };
+  for (const auto& c : cases) {
+    const auto words = phrase_words(c.text);
+    if (c.words.empty()) {
+      EXPECT_FALSE(words) << c.text;
+    } else {
+      EXPECT_EQ(words, std::optional(c.words)) << c.text;
+    }
+  }
 }
 
 }  // namespace
