@@ -16,7 +16,7 @@
 #   MICRO_MIN_TIME      Google Benchmark minimum time per benchmark, seconds (0.05)
 #   MICRO_FILTER        a --benchmark_filter for the micro-benchmarks (all)
 #   KEZ_BENCH_ONLY      the parts to run, of: checks stream scaling startup
-#                       dictsize kezcat text ssh micro (all); the build and the
+#                       dictsize kezcat text phrases ssh micro (all); the build and the
 #                       data come first whatever it says
 #
 # Steps: configure and build the "bench" preset (build/bench, Release); make
@@ -81,7 +81,7 @@ section() {
   echo "== $* =="
 }
 
-PARTS="checks stream scaling startup dictsize kezcat text ssh micro"
+PARTS="checks stream scaling startup dictsize kezcat text phrases ssh micro"
 ONLY=${KEZ_BENCH_ONLY:-$PARTS}
 for p in $ONLY; do
   [[ " $PARTS " == *" $p "* ]] || die "KEZ_BENCH_ONLY: no part is named $p (the parts: $PARTS)"
@@ -482,6 +482,71 @@ if part text; then
     --cmd "UTF-8 -j 1" --cd "$DATA/fortunes" -s "$UTF8" -- \
     taskset -c "$ONE" "$KEZCAT" -j 1 -e "$UTF8" \
     --cmd "UTF-8 all" --cd "$DATA/fortunes" -s "$UTF8" -- "$KEZCAT" -e "$UTF8" ||
+    die "a timed command failed (see above)"
+fi
+
+# --- phrases -----------------------------------------------------------------
+# kezcat keeping the text with phrases: the sample dictionary with 100 000
+# phrases of two and three words made at random from the English prose's
+# words, and with 100 000 made of the sample dictionary's own words (every
+# English word of it then begins some 110 phrases: the hardest case),
+# against the sample dictionary alone; and one phrase of 1000 words with a
+# text of MB megabytes in one line of words and single spaces, on 1 and on
+# every thread, the same output, its peak memory.
+if part phrases; then
+  PHRASE_DIR=$DATA/phrases
+  mkdir -p "$PHRASE_DIR/vocab" "$PHRASE_DIR/dense" "$PHRASE_DIR/long"
+  if [[ ! -s $PHRASE_DIR/vocab/kez.lng ]]; then
+    echo "making the phrase dictionaries"
+    head -c 5000000 "$PROSE" | tr -cs 'A-Za-z' '\n' | tr 'A-Z' 'a-z' | sort -u |
+      grep . >"$PHRASE_DIR/prose-words"
+    sed -n 's/^[^"]*"\([^" ]*\)".*/\1/p' "$ROOT/kez.lng" >"$PHRASE_DIR/sample-words"
+    make_phrases() { # WORDS SEED: 100000 phrases of 2 and 3 of the words
+      awk -v seed="$2" 'BEGIN { srand(seed) } { w[n++] = $0 }
+        END { while (made < 100000) {
+                p = w[int(rand() * n)] " " w[int(rand() * n)]
+                if (rand() < 0.5) p = p " " w[int(rand() * n)]
+                if (!(p in seen)) { seen[p] = 1; made++; printf "\"%s\", \"ph%d\"\n", p, made } } }' "$1"
+    }
+    { cat "$ROOT/kez.lng"; make_phrases "$PHRASE_DIR/prose-words" 1; } >"$PHRASE_DIR/vocab/kez.lng"
+    { cat "$ROOT/kez.lng"; make_phrases "$PHRASE_DIR/sample-words" 2; } >"$PHRASE_DIR/dense/kez.lng"
+    # One phrase of 1000 words, and a line of MB megabytes that holds it and
+    # its first 999 words now and then among words at random.
+    awk -v mb="$MB" 'BEGIN { srand(3) } { w[n++] = $0 }
+      END { for (i = 0; i < 1000; i++) p = p (i ? " " : "") w[int(rand() * n)]
+            print "\"" p "\", \"PHRASE\"" > "/dev/stderr"
+            near = substr(p, 1, length(p) - 8)
+            for (size = 0; size < mb * 1000000; k++) {
+              s = k % 50000 == 0 ? p : k % 50000 == 25000 ? near : w[int(rand() * n)]
+              printf "%s%s", (k ? " " : ""), s; size += length(s) + 1 } }' \
+      "$PHRASE_DIR/prose-words" >"$PHRASE_DIR/long/line.txt" 2>"$PHRASE_DIR/long/phrase"
+    cat "$ROOT/kez.lng" "$PHRASE_DIR/long/phrase" >"$PHRASE_DIR/long/kez.lng"
+  fi
+  LONG=$PHRASE_DIR/long/line.txt
+  (cd "$PHRASE_DIR/long" && "$KEZCAT" -j 1 -e "$LONG" >"$DATA/check-one.out") ||
+    die "kezcat -j 1 on the long line failed"
+  (cd "$PHRASE_DIR/long" && "$KEZCAT" -e "$LONG" >"$DATA/check-all.out") ||
+    die "kezcat on the long line failed"
+  cmp "$DATA/check-one.out" "$DATA/check-all.out" ||
+    die "MISMATCH: kezcat on 1 and on $NCPU threads differ on the long line"
+  printf 'same: kezcat -e, 1 thread = %s threads on the line of %s MB with a 1000-word phrase (%s matches)\n' \
+    "$NCPU" "$MB" "$(grep -o PHRASE "$DATA/check-one.out" | wc -l)"
+  rm -f "$DATA/check-one.out" "$DATA/check-all.out"
+
+  section "kezcat keeps the text with 100 000 phrases: the ${MB} MB English prose, -e, to /dev/null"
+  echo "(targets: with phrases vs without >= 0.5, one core and every core)"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -b "$PROSE_SIZE" --ref "none -j 1" \
+    --pair "vocab -j 1" "none -j 1" --pair "vocab all" "none all" \
+    --pair "dense -j 1" "none -j 1" --pair "dense all" "none all" \
+    --cmd "none -j 1" --cd "$DATA/sample" -- taskset -c "$ONE" "$KEZCAT" -j 1 -e "$PROSE" \
+    --cmd "none all" --cd "$DATA/sample" -- "$KEZCAT" -e "$PROSE" \
+    --cmd "vocab -j 1" --cd "$PHRASE_DIR/vocab" -- taskset -c "$ONE" "$KEZCAT" -j 1 -e "$PROSE" \
+    --cmd "vocab all" --cd "$PHRASE_DIR/vocab" -- "$KEZCAT" -e "$PROSE" \
+    --cmd "dense -j 1" --cd "$PHRASE_DIR/dense" -- taskset -c "$ONE" "$KEZCAT" -j 1 -e "$PROSE" \
+    --cmd "dense all" --cd "$PHRASE_DIR/dense" -- "$KEZCAT" -e "$PROSE" \
+    --cmd "long -j 1" --cd "$PHRASE_DIR/long" -s "$LONG" -- \
+    taskset -c "$ONE" "$KEZCAT" -j 1 -e "$LONG" \
+    --cmd "long all" --cd "$PHRASE_DIR/long" -s "$LONG" -- "$KEZCAT" -e "$LONG" ||
     die "a timed command failed (see above)"
 fi
 
