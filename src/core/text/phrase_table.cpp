@@ -70,10 +70,10 @@ void PhraseTable::add(const std::vector<std::string>& exact_keys,
   const std::string& second = folded_keys[1];
   const std::uint64_t bit = filter_bit(prefix_of(first), first.size());
   first_words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  if (first_pairs_.empty()) first_pairs_.assign(std::size_t{1} << (kPairBits - 6), 0);
+  if (first_pairs_.empty()) first_pairs_.assign(std::size_t{1} << kPairWords, 0);
   const std::uint64_t pair =
-      pair_bit(prefix_of(first), first.size(), prefix_of(second), second.size());
-  first_pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      pair_hash(prefix_of(first), first.size(), prefix_of(second), second.size());
+  first_pairs_[pair >> (64 - kPairWords)] |= pair_bits(pair);
 
   const auto index = static_cast<std::uint32_t>(partners_.size());
   Node node = kRoot;

@@ -61,8 +61,9 @@ class PhraseTable {
   /// `prefix8b` and `nb`: the quick test of a word and the word after it.
   bool may_begin(std::uint64_t prefix8, std::size_t n, std::uint64_t prefix8b,
                  std::size_t nb) const {
-    const std::uint64_t bit = pair_bit(prefix8, n, prefix8b, nb);
-    return (first_pairs_[bit >> 6] >> (bit & 63)) & 1;
+    const std::uint64_t h = pair_hash(prefix8, n, prefix8b, nb);
+    const std::uint64_t bits = pair_bits(h);
+    return (first_pairs_[h >> (64 - kPairWords)] & bits) == bits;
   }
 
  private:
@@ -98,11 +99,15 @@ class PhraseTable {
     std::uint64_t h = (prefix8 ^ n) * 0x9E3779B97F4A7C15ull;
     return h >> (64 - kFilterBits);
   }
-  static std::uint64_t pair_bit(std::uint64_t prefix8, std::size_t n,
-                                std::uint64_t prefix8b, std::size_t nb) {
+  // The filter of first two words: a word of 64 bits picked by the hash's
+  // high bits, two bits in it by its low ones, so one load tests both.
+  static std::uint64_t pair_hash(std::uint64_t prefix8, std::size_t n,
+                                 std::uint64_t prefix8b, std::size_t nb) {
     std::uint64_t h = (prefix8 ^ (n << 56)) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ prefix8b ^ (nb << 48)) * 0xC2B2AE3D27D4EB4Full;
-    return h >> (64 - kPairBits);
+    return (h ^ prefix8b ^ (nb << 48)) * 0xC2B2AE3D27D4EB4Full;
+  }
+  static std::uint64_t pair_bits(std::uint64_t h) {
+    return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 6) & 63));
   }
   /// The first eight bytes of a key, zero-filled.
   static std::uint64_t prefix_of(const std::string& key);
@@ -114,7 +119,7 @@ class PhraseTable {
   }
 
   static constexpr unsigned kFilterBits = 16;
-  static constexpr unsigned kPairBits = 21;  // 256 KiB
+  static constexpr unsigned kPairWords = 15;  // 2^15 words of 64 bits, 256 KiB
   std::vector<NodeData> nodes_{NodeData{}};
   Edges roots_;  // the edges from the root, few and often met
   Edges edges_;  // the others
