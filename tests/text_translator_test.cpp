@@ -128,19 +128,21 @@ const std::vector<std::string> kTexts = {
     "a\xcc\x81 A. B. C. Smith, A. Smith A.B.\n",
 };
 
-// The engine writes what the reference does, in every direction and
-// setting, whole and in pieces, on one thread and on several.
-TEST(TextTranslatorTest, AgreesWithTheReference) {
-  const Dictionary dict = dictionary_of(kPairs);
+/// Checks that the engine writes what the reference does for each of
+/// `texts` with `pairs`, in every direction and setting, whole and in
+/// pieces, on one thread and on several.
+void expect_agreement(const std::vector<TextPair>& pairs,
+                      const std::vector<std::string>& texts) {
+  const Dictionary dict = dictionary_of(pairs);
   for (const auto direction : kDirections) {
     const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
     for (const auto c : kCases) {
       for (const auto m : kMarks) {
         const TextRules rules = rules_of(c, m);
         const TextKeepingTranslator translator(compiled, rules);
-        for (const std::string& text : kTexts) {
+        for (const std::string& text : texts) {
           const std::string want =
-              oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
+              oracle::translate_text(pairs, text, direction, c, m, kPhrases);
           SCOPED_TRACE(testing::Message()
                        << "text \"" << text << "\" direction "
                        << static_cast<int>(direction) << " case " << static_cast<int>(c)
@@ -153,6 +155,37 @@ TEST(TextTranslatorTest, AgreesWithTheReference) {
       }
     }
   }
+}
+
+/// Checks the engine against the reference on `rounds` texts a direction,
+/// each of up to 40 of `bits` drawn at random, in a setting at random and
+/// fed in pieces of random size.
+void expect_agreement_at_random(const std::vector<TextPair>& pairs,
+                                const std::vector<std::string_view>& bits, int rounds,
+                                std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const Dictionary dict = dictionary_of(pairs);
+  for (const auto direction : kDirections) {
+    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
+    for (int round = 0; round < rounds; ++round) {
+      std::string text;
+      const int n = static_cast<int>(random() % 40);
+      for (int i = 0; i < n; ++i) text += bits[random() % bits.size()];
+      const auto c = kCases[random() % 3];
+      const auto m = kMarks[random() % 3];
+      const std::string want =
+          oracle::translate_text(pairs, text, direction, c, m, kPhrases);
+      ASSERT_EQ(one_engine(compiled, rules_of(c, m), text, 1 + random() % 9), want)
+          << "text \"" << text << "\" case " << static_cast<int>(c) << " marks "
+          << static_cast<int>(m);
+    }
+  }
+}
+
+// The engine writes what the reference does, in every direction and
+// setting, whole and in pieces, on one thread and on several.
+TEST(TextTranslatorTest, AgreesWithTheReference) {
+  expect_agreement(kPairs, kTexts);
 }
 
 // One long text of every kind of line: the same on 2 to 4 threads in
@@ -226,23 +259,7 @@ TEST(TextTranslatorTest, RandomTextsAgreeWithTheReference) {
       "\xee\x80\x81",
       "\xc2\xa0",
   };
-  std::mt19937 random(2026);
-  const Dictionary dict = dictionary_of(kPairs);
-  for (const auto direction : kDirections) {
-    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
-    for (int round = 0; round < 300; ++round) {
-      std::string text;
-      const int n = static_cast<int>(random() % 40);
-      for (int i = 0; i < n; ++i) text += bits[random() % bits.size()];
-      const auto c = kCases[random() % 3];
-      const auto m = kMarks[random() % 3];
-      const std::string want =
-          oracle::translate_text(kPairs, text, direction, c, m, kPhrases);
-      ASSERT_EQ(one_engine(compiled, rules_of(c, m), text, 1 + random() % 9), want)
-          << "text \"" << text << "\" case " << static_cast<int>(c) << " marks "
-          << static_cast<int>(m);
-    }
-  }
+  expect_agreement_at_random(kPairs, bits, 300, 2026);
 }
 
 // A dictionary of phrases, some sharing words and beginnings, over single
@@ -292,28 +309,7 @@ const std::vector<std::string> kPhraseTexts = {
 // Phrases: the engine writes what the reference does, in every direction
 // and setting, whole and in pieces, on one thread and on several.
 TEST(TextTranslatorTest, PhrasesAgreeWithTheReference) {
-  const Dictionary dict = dictionary_of(kPhrasePairs);
-  for (const auto direction : kDirections) {
-    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
-    for (const auto c : kCases) {
-      for (const auto m : kMarks) {
-        const TextRules rules = rules_of(c, m);
-        const TextKeepingTranslator translator(compiled, rules);
-        for (const std::string& text : kPhraseTexts) {
-          const std::string want =
-              oracle::translate_text(kPhrasePairs, text, direction, c, m, kPhrases);
-          SCOPED_TRACE(testing::Message()
-                       << "text \"" << text << "\" direction "
-                       << static_cast<int>(direction) << " case " << static_cast<int>(c)
-                       << " marks " << static_cast<int>(m));
-          EXPECT_EQ(one_engine(compiled, rules, text, text.size() + 1), want);
-          for (std::size_t piece : {1, 2, 3, 7})
-            EXPECT_EQ(one_engine(compiled, rules, text, piece), want) << piece;
-          EXPECT_EQ(threads(translator, text, 3, 5), want);
-        }
-      }
-    }
-  }
+  expect_agreement(kPhrasePairs, kPhraseTexts);
 }
 
 // Token streams made at random from a phrase dictionary's words and what
@@ -325,23 +321,7 @@ TEST(TextTranslatorTest, RandomPhraseStreamsAgreeWithTheReference) {
       "ghi", "jkl", "mno", "a",        "A",    "b",    "x",   "y",     " ",   " ",
       " ",   "  ",  "\t",  "\xc2\xa0", "\n",   ",",    ".",   "-",     "'",   "\r",
   };
-  std::mt19937 random(2027);
-  const Dictionary dict = dictionary_of(kPhrasePairs);
-  for (const auto direction : kDirections) {
-    const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
-    for (int round = 0; round < 400; ++round) {
-      std::string text;
-      const int n = static_cast<int>(random() % 40);
-      for (int i = 0; i < n; ++i) text += bits[random() % bits.size()];
-      const auto c = kCases[random() % 3];
-      const auto m = kMarks[random() % 3];
-      const std::string want =
-          oracle::translate_text(kPhrasePairs, text, direction, c, m, kPhrases);
-      ASSERT_EQ(one_engine(compiled, rules_of(c, m), text, 1 + random() % 9), want)
-          << "text \"" << text << "\" case " << static_cast<int>(c) << " marks "
-          << static_cast<int>(m);
-    }
-  }
+  expect_agreement_at_random(kPhrasePairs, bits, 400, 2027);
 }
 
 // With an empty dictionary the output is the input, whatever the bytes.
