@@ -68,9 +68,12 @@ void PhraseTable::add(const std::vector<std::string>& exact_keys,
                       std::string_view partner) {
   const std::string& first = folded_keys[0];
   const std::string& second = folded_keys[1];
+  if (first_words_.empty()) {
+    first_words_.assign(std::size_t{1} << (kFilterBits - 6), 0);
+    first_pairs_.assign(std::size_t{1} << kPairWords, 0);
+  }
   const std::uint64_t bit = filter_bit(prefix_of(first), first.size());
   first_words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  if (first_pairs_.empty()) first_pairs_.assign(std::size_t{1} << kPairWords, 0);
   const std::uint64_t pair =
       pair_hash(prefix_of(first), first.size(), prefix_of(second), second.size());
   first_pairs_[pair >> (64 - kPairWords)] |= pair_bits(pair);

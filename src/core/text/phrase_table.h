@@ -51,7 +51,7 @@ class PhraseTable {
   bool goes_on(Node node) const { return nodes_[node].children > 0; }
   /// False when no phrase begins with a word whose folded key has the first
   /// eight bytes `prefix8` (zero-filled) and the size `n`: a quick test that
-  /// lets most words by.
+  /// lets most words by. Both tests are for a table that is not empty.
   bool may_begin(std::uint64_t prefix8, std::size_t n) const {
     const std::uint64_t bit = filter_bit(prefix8, n);
     return (first_words_[bit >> 6] >> (bit & 63)) & 1;
@@ -126,9 +126,10 @@ class PhraseTable {
   std::vector<std::vector<Exact>> exact_lists_;
   std::string keys_;
   std::vector<std::string> partners_;
-  std::vector<std::uint64_t> first_words_ =
-      std::vector<std::uint64_t>(std::size_t{1} << (kFilterBits - 6), 0);
-  std::vector<std::uint64_t> first_pairs_;  // made with the first phrase
+  // The filters, made with the first phrase (a table without phrases is
+  // never asked).
+  std::vector<std::uint64_t> first_words_;
+  std::vector<std::uint64_t> first_pairs_;
 };
 
 }  // namespace kez

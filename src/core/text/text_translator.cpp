@@ -260,7 +260,7 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
     // by the masks of those bytes; the input buffer's slack may be read.
     // A run a phrase was found or may begin in, and the runs of a phrase,
     // take the careful path.
-    if (phrases_ && (careful_next_ || phrase_pending_ || q < skip_to_)) {
+    if (phrases_ && (careful_next_ || q < skip_to_)) {
       careful_next_ = false;
     } else {
       const char* next = translate_block<Scan>(q, end);
@@ -476,35 +476,7 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
         const std::uint64_t others = ~m.word & span(first, run_end);
         const unsigned tail = others ? highest(others) + 1 : first;
         const std::size_t n = run_end - tail;
-        // The folded key's first bytes: letters in lower case, digits as
-        // they are.
-        const auto folded8 = [](std::uint64_t v) {
-          return v | ((v & 0x4040404040404040ull) >> 1);
-        };
-        const std::uint64_t key = folded8(load_prefix8(q + tail, n));
-        // When the block shows what follows the spaces and tabs after the
-        // word, the word and the next one settle most words too.
-        bool settled = !phrases_->may_begin(key, n);
-        if (!settled) {
-          const char* g = q + run_end;
-          const char* const stop = text_end_;
-          while (g < stop && (*g == ' ' || *g == '\t')) ++g;
-          if (g < stop && static_cast<unsigned char>(*g) < 0x80) {
-            if (!(run_scan::flags(*g) & run_scan::kWord)) {
-              settled = true;  // the phrase cannot go on past the word
-            } else {
-              // The next word, when it is letters and digits alone.
-              const char* e = g + 1;
-              while (e < stop && (run_scan::flags(*e) & run_scan::kWord)) ++e;
-              if (e < stop &&
-                  !(run_scan::flags(*e) & (run_scan::kJoiner | run_scan::kHigh))) {
-                const std::size_t nb = static_cast<std::size_t>(e - g);
-                settled = !phrases_->may_begin(key, n, folded8(load_prefix8(g, nb)), nb);
-              }
-            }
-          }
-        }
-        if (!settled) {
+        if (may_begin_phrase(q + tail, n)) {
           sync();
           const PhraseTry tried = try_phrase(q + tail, q + run_end);
           if (tried != PhraseTry::none) {
@@ -680,6 +652,53 @@ void TextTranslator::plain_word(const AsciiChars& chars, std::string_view run,
   }
 }
 
+namespace {
+
+/// The end of the word that begins at character `k` of `chars`, a word
+/// character: word characters, and joiners between two of them, before
+/// `limit`; `joined` tells whether a joiner lies within it.
+template <class Chars>
+std::size_t end_of_word(const Chars& chars, std::size_t k, std::size_t limit,
+                        bool& joined) {
+  joined = false;
+  ++k;
+  while (k < limit) {
+    if (chars.kind(k) == Kind::word) {
+      ++k;
+    } else if (chars.kind(k) == Kind::joiner && k + 1 < limit &&
+               chars.kind(k + 1) == Kind::word) {
+      k += 2;
+      joined = true;
+    } else {
+      break;
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
+bool TextTranslator::may_begin_phrase(const char* word, std::size_t n) const {
+  // The folded key's first bytes: letters in lower case, digits as they are.
+  const auto folded8 = [](std::uint64_t v) {
+    return v | ((v & 0x4040404040404040ull) >> 1);
+  };
+  const std::uint64_t key = folded8(load_prefix8(word, n));
+  if (!phrases_->may_begin(key, n)) return false;
+  // The word after the spaces and tabs, when it is letters and digits alone,
+  // settles most of the rest by the filter of first two words.
+  const char* g = word + n;
+  while (g < text_end_ && (*g == ' ' || *g == '\t')) ++g;
+  if (g == text_end_ || static_cast<unsigned char>(*g) >= 0x80) return true;
+  if (!(run_scan::flags(*g) & run_scan::kWord)) return false;  // no word goes on
+  const char* e = g + 1;
+  while (e < text_end_ && (run_scan::flags(*e) & run_scan::kWord)) ++e;
+  if (e == text_end_ || (run_scan::flags(*e) & (run_scan::kJoiner | run_scan::kHigh)))
+    return true;
+  const std::size_t nb = static_cast<std::size_t>(e - g);
+  return phrases_->may_begin(key, n, folded8(load_prefix8(g, nb)), nb);
+}
+
 const char* TextTranslator::head_word(const char* p, bool& whole) {
   // The run: up to the next white space, or the end of the text held.
   const std::string_view rest(p, static_cast<std::size_t>(text_end_ - p));
@@ -702,17 +721,8 @@ const char* TextTranslator::head_word(const char* p, bool& whole) {
     if (n == 0 || chars.kind(0) != Kind::word) return 0;
     const std::size_t whole_from = set_aside_from(chars);
     if (whole_from == 0) return 0;
-    std::size_t k = 1;
-    while (k < whole_from) {
-      if (chars.kind(k) == Kind::word) {
-        ++k;
-      } else if (chars.kind(k) == Kind::joiner && k + 1 < whole_from &&
-                 chars.kind(k + 1) == Kind::word) {
-        k += 2;
-      } else {
-        break;
-      }
-    }
+    bool joined;
+    const std::size_t k = end_of_word(chars, 0, whole_from, joined);
     whole = k == n;
     return chars.at(k);
   };
@@ -736,22 +746,10 @@ TextTranslator::PhraseTry TextTranslator::try_phrase(const char* word,
     // The word's keys, as the dictionary's texts have theirs; the exact keys
     // of the words so far, joined as the table keeps them.
     const std::string_view text(w, static_cast<std::size_t>(word_end - w));
+    unicode::keys_of(text, *facts_, exact_key_, phrase_folded_);
     if (!phrase_exact_.empty()) phrase_exact_ += PhraseTable::kKeySeparator;
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      phrase_exact_.append(text);
-      phrase_folded_.assign(text);
-      for (char& c : phrase_folded_) {
-        if (c >= 'A' && c <= 'Z') {
-          c = static_cast<char>(c - 'A' + 'a');
-          as_folded = false;
-        }
-      }
-    } else {
-      unicode::keys_of(text, *facts_, exact_key_, phrase_folded_);
-      phrase_exact_ += exact_key_;
-      as_folded = as_folded && exact_key_ == phrase_folded_;
-    }
+    phrase_exact_ += exact_key_;
+    as_folded = as_folded && exact_key_ == phrase_folded_;
     node = table.next(node, phrase_folded_);
     if (node == PhraseTable::kNone) break;
     // The longest match wins, and at one length the exact keys.
@@ -869,24 +867,6 @@ template <class Chars>
 void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
   const std::size_t n = chars.size();
   const std::size_t whole_from = set_aside_from(chars);
-  // The end of the word that begins at character `k`, a word character:
-  // word characters, and joiners between two of them, before `whole_from`.
-  const auto word_end = [&](std::size_t k, bool& joined) {
-    joined = false;
-    ++k;
-    while (k < whole_from) {
-      if (chars.kind(k) == Kind::word) {
-        ++k;
-      } else if (chars.kind(k) == Kind::joiner && k + 1 < whole_from &&
-                 chars.kind(k + 1) == Kind::word) {
-        k += 2;
-        joined = true;
-      } else {
-        break;
-      }
-    }
-    return k;
-  };
 
   // A phrase may begin with the run's last word, when it ends the run: tried
   // before any word of the run is written, so that a run held for more text
@@ -902,7 +882,7 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
         continue;
       }
       bool joined;
-      const std::size_t e = word_end(k, joined);
+      const std::size_t e = end_of_word(chars, k, whole_from, joined);
       if (e == n) last_first = k;
       k = e;
     }
@@ -930,7 +910,7 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
     }
     const std::size_t first = k;
     bool joined;
-    k = word_end(k, joined);
+    k = end_of_word(chars, k, whole_from, joined);
     if (first == phrase_first) {
       replace(run.data() + chars.at(first), phrase_.to, phrase_.text, false);
       skip_to_ = phrase_.to;

@@ -145,6 +145,10 @@ class TextTranslator final : public Engine {
   /// its run: the longest that matches, in `phrase_` (`found`); `more` when
   /// a phrase might go on past the text held.
   PhraseTry try_phrase(const char* word, const char* word_end);
+  /// False when no phrase can begin with the ASCII word of letters and
+  /// digits [word, word + n), which ends its run before a space or a tab: a
+  /// quick test by the table's filters, true when they cannot tell.
+  bool may_begin_phrase(const char* word, std::size_t n) const;
   /// The end of the word the run at `p` begins with, as the word rules find
   /// it there, or `p` when it begins with none; `whole` tells whether the
   /// word is the whole run.
