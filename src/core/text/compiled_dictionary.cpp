@@ -111,12 +111,26 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
   std::vector<std::vector<Exact>> exacts;
   unicode::FactTable facts;
   std::string exact, folded;
+  // Room for the phrases, as many as the texts with a space at most.
+  std::size_t phrases = 0, phrase_words_in_all = 0;
+  for (const Column column : direction(mode).searched) {
+    for (const Pair& pair : dict.pairs()) {
+      const std::string_view text = text_in(pair, column);
+      if (const auto spaces = std::count(text.begin(), text.end(), ' ')) {
+        ++phrases;
+        phrase_words_in_all += static_cast<std::size_t>(spaces) + 1;
+      }
+    }
+  }
+  if (phrases) c->phrases_.reserve(phrases, phrase_words_in_all);
+  std::vector<std::string> exact_keys, folded_keys;
   for (const Column column : direction(mode).searched) {
     for (const Pair& pair : dict.pairs()) {
       const std::string_view text = text_in(pair, column);
       if (!matchable_text(text)) {
         if (const auto words = phrase_words(text)) {
-          std::vector<std::string> exact_keys(words->size()), folded_keys(words->size());
+          exact_keys.resize(words->size());
+          folded_keys.resize(words->size());
           for (std::size_t i = 0; i < words->size(); ++i)
             unicode::keys_of((*words)[i], facts, exact_keys[i], folded_keys[i]);
           c->phrases_.add(exact_keys, folded_keys, text_in(pair, partner_of(column)));

@@ -63,6 +63,28 @@ void PhraseTable::grow(Edges& e) {
   }
 }
 
+void PhraseTable::reserve(std::size_t phrases, std::size_t words) {
+  nodes_.reserve(words + 1);
+  partners_.reserve(phrases);
+  // The edges below the root, at most one for each word but the first,
+  // with the table at most half full.
+  const std::size_t below_root = words > phrases ? words - phrases : 0;
+  std::size_t slots = 64;
+  while (slots < 2 * below_root) slots *= 2;
+  if (slots > edges_.slots.size()) {
+    Edges more;
+    more.slots.assign(slots, Edge{});
+    std::swap(edges_, more);
+    for (const Edge& x : more.slots) {
+      if (x.parent == kNone) continue;
+      std::size_t i = x.hash & (slots - 1);
+      while (edges_.slots[i].parent != kNone) i = (i + 1) & (slots - 1);
+      edges_.slots[i] = x;
+    }
+    edges_.used = more.used;
+  }
+}
+
 void PhraseTable::add(const std::vector<std::string>& exact_keys,
                       const std::vector<std::string>& folded_keys,
                       std::string_view partner) {
@@ -78,7 +100,6 @@ void PhraseTable::add(const std::vector<std::string>& exact_keys,
       pair_hash(prefix_of(first), first.size(), prefix_of(second), second.size());
   first_pairs_[pair >> (64 - kPairWords)] |= pair_bits(pair);
 
-  const auto index = static_cast<std::uint32_t>(partners_.size());
   Node node = kRoot;
   for (const std::string& key : folded_keys) {
     Edges& e = node == kRoot ? roots_ : edges_;
@@ -96,29 +117,29 @@ void PhraseTable::add(const std::vector<std::string>& exact_keys,
     }
     node = x.child;
   }
-  std::string joined;
-  for (const std::string& key : exact_keys) {
-    if (!joined.empty()) joined += kKeySeparator;
-    joined += key;
-  }
-  if (nodes_[node].exact == kNoPartner) {
-    nodes_[node].exact = static_cast<std::uint32_t>(exact_lists_.size());
-    exact_lists_.emplace_back();
-  }
-  std::vector<Exact>& list = exact_lists_[nodes_[node].exact];
-  for (const Exact& x : list) {
-    if (text(x.keys_at, x.keys_size) == joined) return;  // an earlier one stays
+  const auto index = static_cast<std::uint32_t>(partners_.size());
+  NodeData& end = nodes_[node];
+  if (exact_keys == folded_keys) {
+    if (end.as_folded != kNoPartner) return;  // an earlier one stays
+    end.as_folded = index;
+  } else {
+    std::string joined;
+    for (const std::string& key : exact_keys) {
+      if (!joined.empty()) joined += kKeySeparator;
+      joined += key;
+    }
+    std::uint32_t* link = &end.others;
+    for (; *link != kNoPartner; link = &exact_[*link].next) {
+      const Exact& x = exact_[*link];
+      if (text(x.keys_at, x.keys_size) == joined) return;  // an earlier one stays
+    }
+    *link = static_cast<std::uint32_t>(exact_.size());
+    exact_.push_back({static_cast<std::uint32_t>(keys_.size()),
+                      static_cast<std::uint32_t>(joined.size()), index, kNoPartner});
+    keys_.append(joined);
   }
   partners_.emplace_back(partner);
-  if (nodes_[node].folded == kNoPartner) nodes_[node].folded = index;
-  if (exact_keys == folded_keys) {
-    if (nodes_[node].as_folded == kNoPartner) nodes_[node].as_folded = index;
-  } else {
-    nodes_[node].others = true;
-  }
-  list.push_back({static_cast<std::uint32_t>(keys_.size()),
-                  static_cast<std::uint32_t>(joined.size()), index});
-  keys_.append(joined);
+  if (end.folded == kNoPartner) end.folded = index;
 }
 
 PhraseTable::Node PhraseTable::next(Node node, std::string_view key) const {
@@ -143,10 +164,8 @@ std::optional<std::string_view> PhraseTable::exact_partner(Node node,
     if (n.as_folded == kNoPartner) return std::nullopt;
     return std::string_view(partners_[n.as_folded]);
   }
-  if (!n.others) return std::nullopt;
-  const std::uint32_t list = n.exact;
-  if (list == kNoPartner) return std::nullopt;
-  for (const Exact& x : exact_lists_[list]) {
+  for (std::uint32_t i = n.others; i != kNoPartner; i = exact_[i].next) {
+    const Exact& x = exact_[i];
     if (text(x.keys_at, x.keys_size) == exact_keys)
       return std::string_view(partners_[x.partner]);
   }

@@ -29,6 +29,9 @@ class PhraseTable {
   /// `exact_partner`'s argument (no key holds it).
   static constexpr char kKeySeparator = ' ';
 
+  /// Makes room for `phrases` phrases of `words` words in all, so that
+  /// adding them moves nothing.
+  void reserve(std::size_t phrases, std::size_t words);
   /// Adds a phrase by its words' exact keys and folded keys, giving
   /// `partner`; of phrases with the same keys, the first added stays.
   void add(const std::vector<std::string>& exact_keys,
@@ -68,19 +71,20 @@ class PhraseTable {
 
  private:
   static constexpr std::uint32_t kNoPartner = ~std::uint32_t{0};
-  /// A phrase's exact keys, joined, and its partner.
+  /// A phrase whose exact keys are not its folded keys: those keys, joined,
+  /// its partner, and the next such phrase of its node.
   struct Exact {
     std::uint32_t keys_at = 0, keys_size = 0;
     std::uint32_t partner = kNoPartner;
+    std::uint32_t next = kNoPartner;
   };
   struct NodeData {
     std::uint32_t folded = kNoPartner;  // the partner by the folded keys
     std::uint32_t children = 0;
-    std::uint32_t exact = kNoPartner;  // its exact phrases, in `exact_lists_`
     // The partner of the first phrase whose exact keys are its folded keys,
-    // and whether others have exact keys of their own.
+    // and the first of the others, in `exact_`.
     std::uint32_t as_folded = kNoPartner;
-    bool others = false;
+    std::uint32_t others = kNoPartner;
   };
   /// An edge from `parent` by a word key kept in `keys_`.
   struct Edge {
@@ -100,14 +104,16 @@ class PhraseTable {
     return h >> (64 - kFilterBits);
   }
   // The filter of first two words: a word of 64 bits picked by the hash's
-  // high bits, two bits in it by its low ones, so one load tests both.
+  // high bits, two bits in it by the twelve below them (a product's low
+  // bits would tell only the words' first letters), so one load tests both.
   static std::uint64_t pair_hash(std::uint64_t prefix8, std::size_t n,
                                  std::uint64_t prefix8b, std::size_t nb) {
     std::uint64_t h = (prefix8 ^ (n << 56)) * 0x9E3779B97F4A7C15ull;
     return (h ^ prefix8b ^ (nb << 48)) * 0xC2B2AE3D27D4EB4Full;
   }
   static std::uint64_t pair_bits(std::uint64_t h) {
-    return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 6) & 63));
+    return (std::uint64_t{1} << ((h >> (52 - kPairWords)) & 63)) |
+           (std::uint64_t{1} << ((h >> (58 - kPairWords)) & 63));
   }
   /// The first eight bytes of a key, zero-filled.
   static std::uint64_t prefix_of(const std::string& key);
@@ -123,7 +129,7 @@ class PhraseTable {
   std::vector<NodeData> nodes_{NodeData{}};
   Edges roots_;  // the edges from the root, few and often met
   Edges edges_;  // the others
-  std::vector<std::vector<Exact>> exact_lists_;
+  std::vector<Exact> exact_;
   std::string keys_;
   std::vector<std::string> partners_;
   // The filters, made with the first phrase (a table without phrases is
