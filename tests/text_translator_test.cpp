@@ -282,6 +282,8 @@ const std::vector<TextPair> kPhrasePairs = {
     {"New York", "NY-exact"},
     {"caf\xc3\xa9 au lait", "kafolakto"},
     {"don't know", "nescias"},
+    {"don't", "ne"},
+    {"caf\xc3\xa9", "kafo"},
     {"a b", "ab"},
     {"x  y", "never"},
     {" lead in", "never"},
@@ -317,9 +319,11 @@ TEST(TextTranslatorTest, PhrasesAgreeWithTheReference) {
 // every length at every word.
 TEST(TextTranslatorTest, RandomPhraseStreamsAgreeWithTheReference) {
   const std::vector<std::string_view> bits = {
-      "new", "New", "NEW", "york",     "York", "city", "ice", "cream", "abc", "def",
-      "ghi", "jkl", "mno", "a",        "A",    "b",    "x",   "y",     " ",   " ",
-      " ",   "  ",  "\t",  "\xc2\xa0", "\n",   ",",    ".",   "-",     "'",   "\r",
+      "new",  "New",    "NEW",         "york",        "York", "city", "ice",   "cream",
+      "abc",  "def",    "ghi",         "jkl",         "mno",  "a",    "A",     "b",
+      "x",    "y",      " ",           " ",           " ",    "  ",   "\t",    "\xc2\xa0",
+      "\n",   ",",      ".",           "-",           "'",    "\r",   "don't", "Don't",
+      "know", "york's", "caf\xc3\xa9", "CAF\xc3\x89", "au",   "lait",
   };
   expect_agreement_at_random(kPhrasePairs, bits, 400, 2027);
 }

@@ -295,7 +295,7 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
     } else if (ascii) {
       translate_run(AsciiChars(run, (all & (run_scan::kAddress | run_scan::kW)) != 0),
                     run);
-    } else if (!(forms_usable_ && !phrases_ &&
+    } else if (!(forms_usable_ &&
                  !(all & (run_scan::kAddress | run_scan::kW | run_scan::kJoiner)) &&
                  translate_lone_word(run))) {
       decode_run(run);
@@ -316,6 +316,12 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
 }
 
 namespace {
+
+/// True when every byte of `text` is ASCII.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 /// The bits below bit `n` (0 to 64).
 std::uint64_t below(unsigned n) {
@@ -406,6 +412,7 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
   // members.
   const TranslationTable::Finder finder = forms_finder_;
 
+  const unsigned done = static_cast<unsigned>(std::bit_width(complete));
   std::uint64_t events = (words & ~(words << 1)) | careful_starts;
   while (events) {
     const std::uint64_t event = events & (0 - events);
@@ -417,8 +424,10 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
       // written: found whole among the forms, the run is one word, which is
       // translated whole, as the careful path would.
       const std::uint64_t others = span(at, to) & ~m.word;
-      if (forms_usable_ && !phrases_ && others && (others & (others - 1)) == 0 &&
-          (others & ~span(at + 1, to - 1)) == 0 && q[lowest(others)] == '\'') {
+      if (forms_usable_ && others && (others & (others - 1)) == 0 &&
+          (others & ~span(at + 1, to - 1)) == 0 && q[lowest(others)] == '\'' &&
+          !(phrases_ && (q[to] == ' ' || q[to] == '\t') &&
+            may_begin_phrase(run.data(), to - at))) {
         const std::size_t n = to - at;
         if (const TranslationTable::Entry* e =
                 finder.find_as<false>(run.data(), n, load_prefix8(run.data(), n))) {
@@ -440,8 +449,8 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
       after_capital_word_ = capital_before(at);
       sync();
       if (m.high & span(at, to)) {
-        if (forms_usable_ && !phrases_ &&
-            !((m.address | www | m.joiner) & span(at, to)) && translate_lone_word(run)) {
+        if (forms_usable_ && !((m.address | www | m.joiner) & span(at, to)) &&
+            translate_lone_word(run)) {
           reload();
           events &= ~below(to);
           continue;
@@ -475,8 +484,7 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
           (m.word >> (run_end - 1) & 1)) {
         const std::uint64_t others = ~m.word & span(first, run_end);
         const unsigned tail = others ? highest(others) + 1 : first;
-        const std::size_t n = run_end - tail;
-        if (may_begin_phrase(q + tail, n)) {
+        if (may_begin_phrase_in(m, q, tail, run_end, done)) {
           sync();
           const PhraseTry tried = try_phrase(q + tail, q + run_end);
           if (tried != PhraseTry::none) {
@@ -544,7 +552,6 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
     reload();
   }
   sync();
-  const unsigned done = static_cast<unsigned>(std::bit_width(complete));
   after_capital_word_ = capital_before(done);
   return q + done;
 }
@@ -590,6 +597,15 @@ bool TextTranslator::translate_lone_word(std::string_view run) {
   if (chars < 2 || one_letter) return false;
   const char* p = run.data() + first;
   const std::size_t n = last - first;
+  // A word that ends its run may begin a phrase, when white space that may
+  // be a phrase's follows it: the careful path tries.
+  if (phrases_ && last == run.size()) {
+    const char* after = run.data() + run.size();
+    if (is_ascii({p, n}) ? may_begin_phrase(p, n)
+                         : after == text_end_ || *after == ' ' || *after == '\t' ||
+                               static_cast<unsigned char>(*after) >= 0x80)
+      return false;
+  }
   if (const TranslationTable::Entry* e =
           forms_finder_.find_as<false>(p, n, load_prefix8(p, n))) {
     replace(p, p + n, forms_->table().text(*e), true);
@@ -678,11 +694,44 @@ std::size_t end_of_word(const Chars& chars, std::size_t k, std::size_t limit,
 
 }  // namespace
 
+namespace {
+
+/// The first bytes of the folded key of a word of ASCII letters and digits:
+/// letters in lower case, digits as they are.
+std::uint64_t folded8(std::uint64_t v) {
+  return v | ((v & 0x4040404040404040ull) >> 1);
+}
+
+}  // namespace
+
+KEZ_ALWAYS_INLINE bool TextTranslator::may_begin_phrase_in(const run_scan::Masks64& m,
+                                                           const char* q, unsigned word,
+                                                           unsigned word_end,
+                                                           unsigned done) const {
+  const std::size_t n = word_end - word;
+  const std::uint64_t key = folded8(load_prefix8(q + word, n));
+  if (!phrases_->may_begin(key, n)) return false;
+  // The word after the white space, found by the masks when it ends within
+  // the runs the block holds whole; white space other than a line feed is
+  // let by here, and the phrases tell.
+  const std::uint64_t blanks = m.white & ~m.line_feed;
+  const unsigned next = word_end + ones_from_0(blanks >> word_end);
+  if (next >= done) return may_begin_phrase(q + word, n);
+  if (!(~m.white >> next & 1)) return false;  // a line feed
+  if (!(m.word >> next & 1)) return (m.high >> next & 1) != 0;
+  // The word goes on across a joiner between two letters or digits; one
+  // that reaches the end of the text held may go on in more.
+  const std::uint64_t held = m.word & below(done);
+  unsigned next_end = next + ones_from_0(held >> next);
+  while (m.joiner >> next_end & 1 && next_end + 1 < done && held >> (next_end + 1) & 1)
+    next_end += 1 + ones_from_0(held >> (next_end + 1));
+  if (next_end >= done) return may_begin_phrase(q + word, n);
+  if (m.high >> next_end & 1) return true;
+  const std::size_t nb = next_end - next;
+  return phrases_->may_begin(key, n, folded8(load_prefix8(q + next, nb)), nb);
+}
+
 bool TextTranslator::may_begin_phrase(const char* word, std::size_t n) const {
-  // The folded key's first bytes: letters in lower case, digits as they are.
-  const auto folded8 = [](std::uint64_t v) {
-    return v | ((v & 0x4040404040404040ull) >> 1);
-  };
   const std::uint64_t key = folded8(load_prefix8(word, n));
   if (!phrases_->may_begin(key, n)) return false;
   // The word after the spaces and tabs, when it is letters and digits alone,
@@ -691,10 +740,19 @@ bool TextTranslator::may_begin_phrase(const char* word, std::size_t n) const {
   while (g < text_end_ && (*g == ' ' || *g == '\t')) ++g;
   if (g == text_end_ || static_cast<unsigned char>(*g) >= 0x80) return true;
   if (!(run_scan::flags(*g) & run_scan::kWord)) return false;  // no word goes on
+  // The word goes on across a joiner between two letters or digits.
+  const auto word_byte = [&](const char* at) {
+    return at < text_end_ && (run_scan::flags(*at) & run_scan::kWord);
+  };
   const char* e = g + 1;
-  while (e < text_end_ && (run_scan::flags(*e) & run_scan::kWord)) ++e;
-  if (e == text_end_ || (run_scan::flags(*e) & (run_scan::kJoiner | run_scan::kHigh)))
-    return true;
+  for (;;) {
+    while (word_byte(e)) ++e;
+    if (!(e < text_end_ && (run_scan::flags(*e) & run_scan::kJoiner))) break;
+    if (e + 1 == text_end_) return true;  // the word may go on in more text
+    if (!word_byte(e + 1)) break;
+    e += 2;
+  }
+  if (e == text_end_ || (run_scan::flags(*e) & run_scan::kHigh)) return true;
   const std::size_t nb = static_cast<std::size_t>(e - g);
   return phrases_->may_begin(key, n, folded8(load_prefix8(g, nb)), nb);
 }
@@ -889,7 +947,11 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
     const char* const word = run.data() + chars.at(last_first);
     if (last_first < n && !(skip_to_ && word < skip_to_)) {
       PhraseTry tried = PhraseTry::found;
-      if (!(phrase_pending_ && phrase_.from == word)) tried = try_phrase(word, run_end);
+      if (!(phrase_pending_ && phrase_.from == word))
+        tried = is_ascii({word, static_cast<std::size_t>(run_end - word)}) &&
+                        !may_begin_phrase(word, static_cast<std::size_t>(run_end - word))
+                    ? PhraseTry::none
+                    : try_phrase(word, run_end);
       phrase_pending_ = false;
       if (tried == PhraseTry::more) {
         hold_ = run.data();

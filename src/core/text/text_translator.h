@@ -20,6 +20,10 @@
 
 namespace kez {
 
+namespace run_scan {
+struct Masks64;
+}
+
 /// What becomes of the words the dictionary lacks.
 enum class Misses : std::uint8_t {
   copied,     // copied as they are
@@ -149,6 +153,11 @@ class TextTranslator final : public Engine {
   /// digits [word, word + n), which ends its run before a space or a tab: a
   /// quick test by the table's filters, true when they cannot tell.
   bool may_begin_phrase(const char* word, std::size_t n) const;
+  /// As `may_begin_phrase` for the word [word, word_end) of the 64 bytes at
+  /// `q` whose masks are `m`, reading the word after it by the masks where
+  /// it lies before bit `done`, the end of the runs held whole.
+  bool may_begin_phrase_in(const run_scan::Masks64& m, const char* q, unsigned word,
+                           unsigned word_end, unsigned done) const;
   /// The end of the word the run at `p` begins with, as the word rules find
   /// it there, or `p` when it begins with none; `whole` tells whether the
   /// word is the whole run.
