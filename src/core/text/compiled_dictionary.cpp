@@ -1,6 +1,7 @@
 #include "core/text/compiled_dictionary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -111,32 +112,22 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
   std::vector<std::vector<Exact>> exacts;
   unicode::FactTable facts;
   std::string exact, folded;
-  // Room for the phrases, as many as the texts with a space at most.
-  std::size_t phrases = 0, phrase_words_in_all = 0;
+  // The texts with a space, which may be phrases, apart; the others are
+  // words or match nothing.
+  struct Candidate {
+    std::string_view text, partner;
+  };
+  std::vector<Candidate> candidates;
+  std::size_t candidate_words = 0;
   for (const Column column : direction(mode).searched) {
     for (const Pair& pair : dict.pairs()) {
       const std::string_view text = text_in(pair, column);
       if (const auto spaces = std::count(text.begin(), text.end(), ' ')) {
-        ++phrases;
-        phrase_words_in_all += static_cast<std::size_t>(spaces) + 1;
-      }
-    }
-  }
-  if (phrases) c->phrases_.reserve(phrases, phrase_words_in_all);
-  std::vector<std::string> exact_keys, folded_keys;
-  for (const Column column : direction(mode).searched) {
-    for (const Pair& pair : dict.pairs()) {
-      const std::string_view text = text_in(pair, column);
-      if (!matchable_text(text)) {
-        if (const auto words = phrase_words(text)) {
-          exact_keys.resize(words->size());
-          folded_keys.resize(words->size());
-          for (std::size_t i = 0; i < words->size(); ++i)
-            unicode::keys_of((*words)[i], facts, exact_keys[i], folded_keys[i]);
-          c->phrases_.add(exact_keys, folded_keys, text_in(pair, partner_of(column)));
-        }
+        candidates.push_back({text, text_in(pair, partner_of(column))});
+        candidate_words += static_cast<std::size_t>(spaces) + 1;
         continue;
       }
+      if (!matchable_text(text)) continue;
       unicode::keys_of(text, facts, exact, folded);
       if (2 * (c->entries_.size() + 1) > c->slots_.size()) c->grow();
       const KeyParts parts(folded);
@@ -162,6 +153,32 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
         mine.push_back({c->keep(exact), partner});
       }
     }
+  }
+  // The phrases in their order, each one's keys made a few phrases ahead of
+  // its adding, so that the table's places for it are fetched meanwhile.
+  if (!candidates.empty()) c->phrases_.reserve(candidates.size(), candidate_words);
+  struct Keys {
+    bool phrase = false;
+    std::vector<std::string> exact, folded;
+  };
+  constexpr std::size_t kAhead = 8;
+  std::array<Keys, kAhead> ahead;
+  const auto make_keys = [&](std::size_t i) {
+    Keys& k = ahead[i % kAhead];
+    const auto words = phrase_words(candidates[i].text);
+    k.phrase = words.has_value();
+    if (!k.phrase) return;
+    k.exact.resize(words->size());
+    k.folded.resize(words->size());
+    for (std::size_t w = 0; w < words->size(); ++w)
+      unicode::keys_of((*words)[w], facts, k.exact[w], k.folded[w]);
+    c->phrases_.prefetch(k.folded);
+  };
+  for (std::size_t i = 0; i < candidates.size() && i < kAhead; ++i) make_keys(i);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Keys& k = ahead[i % kAhead];
+    if (k.phrase) c->phrases_.add(k.exact, k.folded, candidates[i].partner);
+    if (i + kAhead < candidates.size()) make_keys(i + kAhead);
   }
   for (std::size_t i = 0; i < c->entries_.size(); ++i) {
     Entry& entry = c->entries_[i];

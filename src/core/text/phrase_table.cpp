@@ -24,15 +24,15 @@ std::optional<std::vector<std::string_view>> phrase_words(std::string_view text)
   return words;
 }
 
-std::uint64_t PhraseTable::prefix_of(const std::string& key) {
+std::uint64_t PhraseTable::prefix_of(std::string_view key) {
   std::uint64_t prefix8 = 0;
   std::memcpy(&prefix8, key.data(), key.size() < 8 ? key.size() : 8);
   return prefix8;
 }
 
-std::uint64_t PhraseTable::edge_hash(Node parent, std::string_view key) {
+std::uint64_t PhraseTable::edge_hash(std::uint64_t path, std::string_view key) {
   // Mixed whole, as the table's places come from its low bits.
-  std::uint64_t h = hash_key(key) ^ (std::uint64_t{parent} * 0xC2B2AE3D27D4EB4Full);
+  std::uint64_t h = hash_key(key) ^ (path * 0xC2B2AE3D27D4EB4Full);
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
@@ -41,26 +41,32 @@ std::uint64_t PhraseTable::edge_hash(Node parent, std::string_view key) {
 
 std::size_t PhraseTable::find(const Edges& e, Node parent, std::string_view key,
                               std::uint64_t h) const {
+  const std::uint64_t key8 = prefix_of(key);
   const std::size_t mask = e.slots.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
     const Edge& x = e.slots[i];
     if (x.parent == kNone) return i;
-    if (x.hash == h && x.parent == parent && x.key_size == key.size() &&
-        std::memcmp(keys_.data() + x.key_at, key.data(), key.size()) == 0)
+    if (x.key8 == key8 && x.parent == parent && x.key_size == key.size() &&
+        (key.size() <= 8 ||
+         std::memcmp(keys_.data() + x.key_at + 8, key.data() + 8, key.size() - 8) == 0))
       return i;
   }
 }
 
-void PhraseTable::grow(Edges& e) {
+void PhraseTable::rehash(Edges& e, std::size_t slots) {
   std::vector<Edge> old = std::move(e.slots);
-  e.slots.assign(old.empty() ? 64 : old.size() * 2, Edge{});
-  const std::size_t mask = e.slots.size() - 1;
+  e.slots.assign(slots, Edge{});
+  const std::size_t mask = slots - 1;
   for (const Edge& x : old) {
     if (x.parent == kNone) continue;
-    std::size_t i = x.hash & mask;
+    std::size_t i = nodes_[x.child].path & mask;
     while (e.slots[i].parent != kNone) i = (i + 1) & mask;
     e.slots[i] = x;
   }
+}
+
+void PhraseTable::grow(Edges& e) {
+  rehash(e, e.slots.empty() ? 64 : e.slots.size() * 2);
 }
 
 void PhraseTable::reserve(std::size_t phrases, std::size_t words) {
@@ -71,17 +77,15 @@ void PhraseTable::reserve(std::size_t phrases, std::size_t words) {
   const std::size_t below_root = words > phrases ? words - phrases : 0;
   std::size_t slots = 64;
   while (slots < 2 * below_root) slots *= 2;
-  if (slots > edges_.slots.size()) {
-    Edges more;
-    more.slots.assign(slots, Edge{});
-    std::swap(edges_, more);
-    for (const Edge& x : more.slots) {
-      if (x.parent == kNone) continue;
-      std::size_t i = x.hash & (slots - 1);
-      while (edges_.slots[i].parent != kNone) i = (i + 1) & (slots - 1);
-      edges_.slots[i] = x;
-    }
-    edges_.used = more.used;
+  if (slots > edges_.slots.size()) rehash(edges_, slots);
+}
+
+void PhraseTable::prefetch(const std::vector<std::string>& folded_keys) const {
+  std::uint64_t path = 0;
+  for (std::size_t k = 0; k < folded_keys.size(); ++k) {
+    path = edge_hash(path, folded_keys[k]);
+    const Edges& e = k ? edges_ : roots_;
+    if (!e.slots.empty()) __builtin_prefetch(&e.slots[path & (e.slots.size() - 1)]);
   }
 }
 
@@ -100,20 +104,24 @@ void PhraseTable::add(const std::vector<std::string>& exact_keys,
       pair_hash(prefix_of(first), first.size(), prefix_of(second), second.size());
   first_pairs_[pair >> (64 - kPairWords)] |= pair_bits(pair);
 
+  paths_.resize(folded_keys.size());
+  for (std::size_t k = 0; k < folded_keys.size(); ++k)
+    paths_[k] = edge_hash(k ? paths_[k - 1] : 0, folded_keys[k]);
   Node node = kRoot;
-  for (const std::string& key : folded_keys) {
+  for (std::size_t k = 0; k < folded_keys.size(); ++k) {
+    const std::string& key = folded_keys[k];
     Edges& e = node == kRoot ? roots_ : edges_;
     if (2 * (e.used + 1) > e.slots.size()) grow(e);
-    const std::uint64_t h = edge_hash(node, key);
+    const std::uint64_t h = paths_[k];
     Edge& x = e.slots[find(e, node, key, h)];
     if (x.parent == kNone) {
-      x = {h, node, static_cast<Node>(nodes_.size()),
+      x = {prefix_of(key), node, static_cast<Node>(nodes_.size()),
            static_cast<std::uint32_t>(keys_.size()),
            static_cast<std::uint32_t>(key.size())};
-      keys_.append(key);
+      if (key.size() > 8) keys_.append(key);
       ++e.used;
       ++nodes_[node].children;
-      nodes_.emplace_back();
+      nodes_.emplace_back().path = h;
     }
     node = x.child;
   }
@@ -145,7 +153,7 @@ void PhraseTable::add(const std::vector<std::string>& exact_keys,
 PhraseTable::Node PhraseTable::next(Node node, std::string_view key) const {
   if (nodes_[node].children == 0) return kNone;
   const Edges& e = node == kRoot ? roots_ : edges_;
-  const Edge& x = e.slots[find(e, node, key, edge_hash(node, key))];
+  const Edge& x = e.slots[find(e, node, key, edge_hash(nodes_[node].path, key))];
   return x.parent == kNone ? kNone : x.child;
 }
 

@@ -32,6 +32,10 @@ class PhraseTable {
   /// Makes room for `phrases` phrases of `words` words in all, so that
   /// adding them moves nothing.
   void reserve(std::size_t phrases, std::size_t words);
+  /// Asks the memory for the places of a phrase of the words' folded keys
+  /// `folded_keys` in the table, as it stands, before the phrase is added:
+  /// no more than a hint.
+  void prefetch(const std::vector<std::string>& folded_keys) const;
   /// Adds a phrase by its words' exact keys and folded keys, giving
   /// `partner`; of phrases with the same keys, the first added stays.
   void add(const std::vector<std::string>& exact_keys,
@@ -79,6 +83,7 @@ class PhraseTable {
     std::uint32_t next = kNoPartner;
   };
   struct NodeData {
+    std::uint64_t path = 0;             // the hash of the edge to it (0 at the root)
     std::uint32_t folded = kNoPartner;  // the partner by the folded keys
     std::uint32_t children = 0;
     // The partner of the first phrase whose exact keys are its folded keys,
@@ -86,9 +91,11 @@ class PhraseTable {
     std::uint32_t as_folded = kNoPartner;
     std::uint32_t others = kNoPartner;
   };
-  /// An edge from `parent` by a word key kept in `keys_`.
+  /// An edge from `parent` by a word key: its first eight bytes here (which
+  /// settle most keys without a look elsewhere), the whole of a longer one
+  /// in `keys_`. Its hash is its child's `path`.
   struct Edge {
-    std::uint64_t hash = 0;
+    std::uint64_t key8 = 0;
     Node parent = kNone;
     Node child = kNone;
     std::uint32_t key_at = 0, key_size = 0;
@@ -98,28 +105,35 @@ class PhraseTable {
     std::vector<Edge> slots;
     std::size_t used = 0;
   };
-  static std::uint64_t edge_hash(Node parent, std::string_view key);
+  /// The hash of the edge by `key` from the node the edge of hash `path`
+  /// leads to: a hash of the keys from the root, so that all of a phrase's
+  /// are known before its edges are looked for.
+  static std::uint64_t edge_hash(std::uint64_t path, std::string_view key);
   static std::uint64_t filter_bit(std::uint64_t prefix8, std::size_t n) {
     std::uint64_t h = (prefix8 ^ n) * 0x9E3779B97F4A7C15ull;
     return h >> (64 - kFilterBits);
   }
   // The filter of first two words: a word of 64 bits picked by the hash's
-  // high bits, two bits in it by the twelve below them (a product's low
-  // bits would tell only the words' first letters), so one load tests both.
+  // high bits, four bits in it by the 24 below them (a product's low bits
+  // would tell only the words' first letters), so one load tests them all.
   static std::uint64_t pair_hash(std::uint64_t prefix8, std::size_t n,
                                  std::uint64_t prefix8b, std::size_t nb) {
     std::uint64_t h = (prefix8 ^ (n << 56)) * 0x9E3779B97F4A7C15ull;
     return (h ^ prefix8b ^ (nb << 48)) * 0xC2B2AE3D27D4EB4Full;
   }
   static std::uint64_t pair_bits(std::uint64_t h) {
-    return (std::uint64_t{1} << ((h >> (52 - kPairWords)) & 63)) |
+    return (std::uint64_t{1} << ((h >> (40 - kPairWords)) & 63)) |
+           (std::uint64_t{1} << ((h >> (46 - kPairWords)) & 63)) |
+           (std::uint64_t{1} << ((h >> (52 - kPairWords)) & 63)) |
            (std::uint64_t{1} << ((h >> (58 - kPairWords)) & 63));
   }
   /// The first eight bytes of a key, zero-filled.
-  static std::uint64_t prefix_of(const std::string& key);
+  static std::uint64_t prefix_of(std::string_view key);
   std::size_t find(const Edges& e, Node parent, std::string_view key,
                    std::uint64_t h) const;
-  static void grow(Edges& e);
+  void grow(Edges& e);
+  /// Lays `e` out again in `slots` places.
+  void rehash(Edges& e, std::size_t slots);
   std::string_view text(std::uint32_t at, std::uint32_t size) const {
     return std::string_view(keys_).substr(at, size);
   }
@@ -136,6 +150,7 @@ class PhraseTable {
   // never asked).
   std::vector<std::uint64_t> first_words_;
   std::vector<std::uint64_t> first_pairs_;
+  std::vector<std::uint64_t> paths_;  // a phrase's edge hashes, while it is added
 };
 
 }  // namespace kez
