@@ -414,6 +414,10 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
 
   const unsigned done = static_cast<unsigned>(std::bit_width(complete));
   std::uint64_t events = (words & ~(words << 1)) | careful_starts;
+  // The first words of the runs whose last word may begin a phrase, all
+  // found before any is translated, so that the filters' loads overlap.
+  const std::uint64_t phrase_runs =
+      phrases_ ? phrase_runs_in(m, q, runs, words, done) : 0;
   while (events) {
     const std::uint64_t event = events & (0 - events);
     const unsigned at = lowest(event);
@@ -476,26 +480,21 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
     // At the first word of a run that ends in a word before a space or a
     // tab, a phrase may begin with that last word: tried, and when one may,
     // the run is left to the careful path.
-    if (phrases_) {
+    if (phrase_runs & event) {
       const std::uint64_t gaps = ~runs & below(at);
       const unsigned first = gaps ? highest(gaps) + 1 : 0;
       const unsigned run_end = at + ones_from_0(runs >> at);
-      if (!(m.word & span(first, at)) && (q[run_end] == ' ' || q[run_end] == '\t') &&
-          (m.word >> (run_end - 1) & 1)) {
-        const std::uint64_t others = ~m.word & span(first, run_end);
-        const unsigned tail = others ? highest(others) + 1 : first;
-        if (may_begin_phrase_in(m, q, tail, run_end, done)) {
-          sync();
-          const PhraseTry tried = try_phrase(q + tail, q + run_end);
-          if (tried != PhraseTry::none) {
-            phrase_pending_ = tried == PhraseTry::found;
-            careful_next_ = true;
-            after_capital_word_ = capital_before(first);
-            return q + first;
-          }
-          reload();
-        }
+      const std::uint64_t others = ~m.word & span(first, run_end);
+      const unsigned tail = others ? highest(others) + 1 : first;
+      sync();
+      const PhraseTry tried = try_phrase(q + tail, q + run_end);
+      if (tried != PhraseTry::none) {
+        phrase_pending_ = tried == PhraseTry::found;
+        careful_next_ = true;
+        after_capital_word_ = capital_before(first);
+        return q + first;
       }
+      reload();
     }
     // A letter beside a full stop may be one of an abbreviation or an initial.
     if (last == at + 1 &&
@@ -703,6 +702,29 @@ std::uint64_t folded8(std::uint64_t v) {
 }
 
 }  // namespace
+
+KEZ_ALWAYS_INLINE std::uint64_t TextTranslator::phrase_runs_in(const run_scan::Masks64& m,
+                                                               const char* q,
+                                                               std::uint64_t runs,
+                                                               std::uint64_t words,
+                                                               unsigned done) const {
+  std::uint64_t found = 0;
+  // The last bytes of words before white space, of runs held whole.
+  std::uint64_t ends = words & ~(words >> 1) & (m.white >> 1);
+  while (ends) {
+    const unsigned end = lowest(ends) + 1;
+    ends &= ends - 1;
+    if (q[end] != ' ' && q[end] != '\t') continue;
+    const std::uint64_t gaps = ~m.word & below(end);
+    const unsigned tail = gaps ? highest(gaps) + 1 : 0;
+    if (!may_begin_phrase_in(m, q, tail, end, done)) continue;
+    // The event of the run's first word.
+    const std::uint64_t before = ~runs & below(tail);
+    const unsigned first = before ? highest(before) + 1 : 0;
+    found |= std::uint64_t{1} << lowest(words & ~below(first));
+  }
+  return found;
+}
 
 KEZ_ALWAYS_INLINE bool TextTranslator::may_begin_phrase_in(const run_scan::Masks64& m,
                                                            const char* q, unsigned word,

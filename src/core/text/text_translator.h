@@ -158,6 +158,13 @@ class TextTranslator final : public Engine {
   /// it lies before bit `done`, the end of the runs held whole.
   bool may_begin_phrase_in(const run_scan::Masks64& m, const char* q, unsigned word,
                            unsigned word_end, unsigned done) const;
+  /// Of the 64 bytes at `q` whose masks are `m`, the words (`words`, those
+  /// of the runs `runs` taken by the quick path) that begin a run whose last
+  /// word ends it before a space or a tab and may begin a phrase, as bits
+  /// at their first bytes; `done` as above.
+  std::uint64_t phrase_runs_in(const run_scan::Masks64& m, const char* q,
+                               std::uint64_t runs, std::uint64_t words,
+                               unsigned done) const;
   /// The end of the word the run at `p` begins with, as the word rules find
   /// it there, or `p` when it begins with none; `whole` tells whether the
   /// word is the whole run.
