@@ -82,8 +82,10 @@ struct FilterTranslation {
   bool shared_by_threads = true;
 };
 
-/// Readies the translation that `options` ask for; throws std::bad_alloc.
-void ready(FilterTranslation& t, const Dictionary& dict, const FilterOptions& options) {
+/// Readies the translation that `options` ask for, on up to `threads`
+/// threads; throws std::bad_alloc.
+void ready(FilterTranslation& t, const Dictionary& dict, const FilterOptions& options,
+           unsigned threads) {
   if (options.word_list) {
     t.table.build(dict, options.mode, options.letter_case);
     t.translator = std::make_unique<WordListTranslator>(dict, t.table, options.mode,
@@ -99,7 +101,7 @@ void ready(FilterTranslation& t, const Dictionary& dict, const FilterOptions& op
                                     : KeyUse::exact_then_folded,
                         .misses = options.misses};
   t.translator = std::make_unique<TextKeepingTranslator>(
-      CompiledDictionary::compile(dict, options.mode), rules);
+      CompiledDictionary::compile(dict, options.mode, threads), rules);
   t.last_line = LastLine::no_break;
 }
 
@@ -153,18 +155,18 @@ int run_filter(std::span<const std::string> args, Env& env) {
     return kFilterUnusable;
   }
 
+  const unsigned threads =
+      options.threads ? options.threads : every_core_threads(env.cpus);
   FilterTranslation translation;
   try {
-    ready(translation, dict, options);
+    ready(translation, dict, options, threads);
   } catch (const std::bad_alloc&) {
     report(env.std_err, dict_name, reason(ENOMEM));
     return kFilterUnusable;
   }
 
   ParallelOptions parallel;
-  parallel.threads = options.line_by_line || !translation.shared_by_threads ? 1
-                     : options.threads ? options.threads
-                                       : every_core_threads(env.cpus);
+  parallel.threads = options.line_by_line || !translation.shared_by_threads ? 1 : threads;
   parallel.last_line = translation.last_line;
 
   static const std::string kStandardInputName = "-";

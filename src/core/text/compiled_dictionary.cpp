@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/text/char_facts.h"
 #include "core/text/unicode.h"
@@ -103,8 +109,80 @@ std::optional<std::string_view> CompiledDictionary::Entry::exact(
   return std::nullopt;
 }
 
+namespace {
+
+/// The keys of the phrases among some texts, end to end.
+struct PhraseKeysOf {
+  struct Phrase {
+    std::size_t text;  // its place among the texts
+    std::size_t exact_at, exact_size, folded_at, folded_size;
+  };
+  std::vector<Phrase> phrases;
+  std::string exact, folded;
+  std::exception_ptr failed;
+
+  /// Finds the phrases among `texts` [from, to).
+  void find(std::span<const CompiledDictionary::PhraseText> texts, std::size_t from,
+            std::size_t to) try {
+    unicode::FactTable facts;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t e = exact.size(), f = folded.size();
+      if (phrase_keys(texts[i].text, facts, exact, folded))
+        phrases.push_back({i, e, exact.size() - e, f, folded.size() - f});
+    }
+  } catch (...) {
+    failed = std::current_exception();
+  }
+};
+
+}  // namespace
+
+void CompiledDictionary::add_phrases(std::span<const PhraseText> texts, std::size_t words,
+                                     unsigned threads) {
+  phrases_.reserve(texts.size(), words);
+  // The words' keys, which take the longest, on up to `threads` threads in
+  // parts of the texts; a thread that cannot start leaves its part to this
+  // one. Small dictionaries are not worth a thread.
+  constexpr std::size_t kTextsPerThread = 4096;
+  const std::size_t parts =
+      std::clamp<std::size_t>(texts.size() / kTextsPerThread, 1, std::max(threads, 1u));
+  std::vector<PhraseKeysOf> keys(parts);
+  std::vector<std::thread> started;
+  const auto part_from = [&](std::size_t p) { return texts.size() * p / parts; };
+  for (std::size_t p = 1; p < parts; ++p) {
+    try {
+      started.emplace_back(
+          [&, p] { keys[p].find(texts, part_from(p), part_from(p + 1)); });
+    } catch (const std::system_error&) {
+      keys[p].find(texts, part_from(p), part_from(p + 1));
+    }
+  }
+  keys[0].find(texts, 0, part_from(1));
+  for (std::thread& t : started) t.join();
+  for (const PhraseKeysOf& k : keys)
+    if (k.failed) std::rethrow_exception(k.failed);
+
+  // Then the phrases in their order, each one's places in the table fetched
+  // a few phrases ahead of its adding.
+  constexpr std::size_t kAhead = 8;
+  for (const PhraseKeysOf& k : keys) {
+    const auto folded = [&](std::size_t i) {
+      const PhraseKeysOf::Phrase& x = k.phrases[i];
+      return std::string_view(k.folded).substr(x.folded_at, x.folded_size);
+    };
+    for (std::size_t i = 0; i < k.phrases.size() && i < kAhead; ++i)
+      phrases_.prefetch(folded(i));
+    for (std::size_t i = 0; i < k.phrases.size(); ++i) {
+      if (i + kAhead < k.phrases.size()) phrases_.prefetch(folded(i + kAhead));
+      const PhraseKeysOf::Phrase& x = k.phrases[i];
+      phrases_.add(std::string_view(k.exact).substr(x.exact_at, x.exact_size), folded(i),
+                   texts[x.text].partner);
+    }
+  }
+}
+
 std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
-    const Dictionary& dict, Mode mode) {
+    const Dictionary& dict, Mode mode, unsigned threads) {
   std::shared_ptr<CompiledDictionary> c(new CompiledDictionary);
   // The texts by folded key, in the order they come (the first column
   // searched first, then pair by pair); each entry's exact keys are laid out
@@ -114,10 +192,7 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
   std::string exact, folded;
   // The texts with a space, which may be phrases, apart; the others are
   // words or match nothing.
-  struct Candidate {
-    std::string_view text, partner;
-  };
-  std::vector<Candidate> candidates;
+  std::vector<PhraseText> candidates;
   std::size_t candidate_words = 0;
   for (const Column column : direction(mode).searched) {
     for (const Pair& pair : dict.pairs()) {
@@ -154,32 +229,7 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
       }
     }
   }
-  // The phrases in their order, each one's keys made a few phrases ahead of
-  // its adding, so that the table's places for it are fetched meanwhile.
-  if (!candidates.empty()) c->phrases_.reserve(candidates.size(), candidate_words);
-  struct Keys {
-    bool phrase = false;
-    std::vector<std::string> exact, folded;
-  };
-  constexpr std::size_t kAhead = 8;
-  std::array<Keys, kAhead> ahead;
-  const auto make_keys = [&](std::size_t i) {
-    Keys& k = ahead[i % kAhead];
-    const auto words = phrase_words(candidates[i].text);
-    k.phrase = words.has_value();
-    if (!k.phrase) return;
-    k.exact.resize(words->size());
-    k.folded.resize(words->size());
-    for (std::size_t w = 0; w < words->size(); ++w)
-      unicode::keys_of((*words)[w], facts, k.exact[w], k.folded[w]);
-    c->phrases_.prefetch(k.folded);
-  };
-  for (std::size_t i = 0; i < candidates.size() && i < kAhead; ++i) make_keys(i);
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const Keys& k = ahead[i % kAhead];
-    if (k.phrase) c->phrases_.add(k.exact, k.folded, candidates[i].partner);
-    if (i + kAhead < candidates.size()) make_keys(i + kAhead);
-  }
+  if (!candidates.empty()) c->add_phrases(candidates, candidate_words, threads);
   for (std::size_t i = 0; i < c->entries_.size(); ++i) {
     Entry& entry = c->entries_[i];
     entry.dict_ = c.get();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +49,17 @@ class CompiledDictionary {
   /// Compiles the pairs of `dict` for `mode`. Of the texts in the columns
   /// `mode` searches, only those `matchable_text` takes are kept, and the
   /// phrases (`phrase_words`); among texts with one key, the first column
-  /// searched wins, then the first pair.
+  /// searched wins, then the first pair. The keys of many phrases are made
+  /// on up to `threads` threads; the result is the same for any number.
   /// Throws std::bad_alloc when memory runs out.
   static std::shared_ptr<const CompiledDictionary> compile(const Dictionary& dict,
-                                                           Mode mode);
+                                                           Mode mode,
+                                                           unsigned threads = 1);
+
+  /// A dictionary text that may be a phrase, and its partner.
+  struct PhraseText {
+    std::string_view text, partner;
+  };
 
   /// The texts that share one folded key: the partner the first of them
   /// gives, and each exact key among them with the partner its first text
@@ -95,6 +103,10 @@ class CompiledDictionary {
   const Entry& entry(std::size_t i) const { return entries_[i]; }
 
  private:
+  /// Adds the phrases among `texts`, of `words` words at most in all, their
+  /// keys made on up to `threads` threads.
+  void add_phrases(std::span<const PhraseText> texts, std::size_t words,
+                   unsigned threads);
   /// An exact key and the partner it gives.
   struct Exact {
     Text key;

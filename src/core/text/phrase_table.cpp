@@ -2,26 +2,69 @@
 
 #include <cstring>
 
+#include "core/text/char_facts.h"
 #include "core/text/compiled_dictionary.h"
 
 namespace kez {
 
-std::optional<std::vector<std::string_view>> phrase_words(std::string_view text) {
-  std::vector<std::string_view> words;
+namespace {
+
+/// True when `word` may be a phrase's word: one word, bare, with no
+/// apostrophe before or after it.
+bool phrase_word(std::string_view word) {
+  const bool apostrophe_edge =
+      !word.empty() && (word.front() == '\'' || word.back() == '\'' ||
+                        word.starts_with("\u2019") || word.ends_with("\u2019"));
+  return !word.empty() && !apostrophe_edge && matchable_text(word);
+}
+
+/// Calls `each` with the words of `text` split at single spaces, while it
+/// is true; the number of words, or 0 when one was refused.
+template <class Each>
+std::size_t for_each_word(std::string_view text, Each&& each) {
+  std::size_t words = 0;
   for (std::size_t from = 0;;) {
     const std::size_t space = text.find(' ', from);
     const std::string_view word = text.substr(from, space - from);
-    // One word, bare: no apostrophe before or after it.
-    const bool apostrophe_edge =
-        !word.empty() && (word.front() == '\'' || word.back() == '\'' ||
-                          word.starts_with("\u2019") || word.ends_with("\u2019"));
-    if (word.empty() || apostrophe_edge || !matchable_text(word)) return std::nullopt;
-    words.push_back(word);
-    if (space == std::string_view::npos) break;
+    if (!phrase_word(word) || !each(word, words)) return 0;
+    ++words;
+    if (space == std::string_view::npos) return words;
     from = space + 1;
   }
-  if (words.size() < 2) return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string_view>> phrase_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  const std::size_t n = for_each_word(text, [&](std::string_view word, std::size_t) {
+    words.push_back(word);
+    return true;
+  });
+  if (n < 2) return std::nullopt;
   return words;
+}
+
+bool phrase_keys(std::string_view text, unicode::FactTable& facts, std::string& exact,
+                 std::string& folded) {
+  // A phrase has a space; a text without one is not looked at further.
+  if (text.find(' ') == std::string_view::npos) return false;
+  const std::size_t exact_size = exact.size(), folded_size = folded.size();
+  std::string word_exact, word_folded;
+  const std::size_t n = for_each_word(text, [&](std::string_view word, std::size_t k) {
+    unicode::keys_of(word, facts, word_exact, word_folded);
+    if (k) {
+      exact += PhraseTable::kKeySeparator;
+      folded += PhraseTable::kKeySeparator;
+    }
+    exact += word_exact;
+    folded += word_folded;
+    return true;
+  });
+  if (n >= 2) return true;
+  exact.resize(exact_size);
+  folded.resize(folded_size);
+  return false;
 }
 
 std::uint64_t PhraseTable::prefix_of(std::string_view key) {
@@ -80,36 +123,55 @@ void PhraseTable::reserve(std::size_t phrases, std::size_t words) {
   if (slots > edges_.slots.size()) rehash(edges_, slots);
 }
 
-void PhraseTable::prefetch(const std::vector<std::string>& folded_keys) const {
-  std::uint64_t path = 0;
-  for (std::size_t k = 0; k < folded_keys.size(); ++k) {
-    path = edge_hash(path, folded_keys[k]);
-    const Edges& e = k ? edges_ : roots_;
-    if (!e.slots.empty()) __builtin_prefetch(&e.slots[path & (e.slots.size() - 1)]);
+namespace {
+
+/// Calls `each` with each word key of `keys`, as `phrase_keys` joins them,
+/// and its place.
+template <class Each>
+void for_each_key(std::string_view keys, Each&& each) {
+  for (std::size_t from = 0, k = 0;; ++k) {
+    const std::size_t end = keys.find(PhraseTable::kKeySeparator, from);
+    each(keys.substr(from, end - from), k);
+    if (end == std::string_view::npos) return;
+    from = end + 1;
   }
 }
 
-void PhraseTable::add(const std::vector<std::string>& exact_keys,
-                      const std::vector<std::string>& folded_keys,
+}  // namespace
+
+void PhraseTable::prefetch(std::string_view folded_keys) const {
+  std::uint64_t path = 0;
+  for_each_key(folded_keys, [&](std::string_view key, std::size_t k) {
+    path = edge_hash(path, key);
+    const Edges& e = k ? edges_ : roots_;
+    if (!e.slots.empty()) __builtin_prefetch(&e.slots[path & (e.slots.size() - 1)]);
+  });
+}
+
+void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
                       std::string_view partner) {
-  const std::string& first = folded_keys[0];
-  const std::string& second = folded_keys[1];
   if (first_words_.empty()) {
     first_words_.assign(std::size_t{1} << (kFilterBits - 6), 0);
     first_pairs_.assign(std::size_t{1} << kPairWords, 0);
   }
+  // The words' hashes from the root first; then the filters, by the first
+  // two words, and the edges.
+  paths_.clear();
+  words_.clear();
+  for_each_key(folded_keys, [&](std::string_view key, std::size_t k) {
+    paths_.push_back(edge_hash(k ? paths_.back() : 0, key));
+    words_.push_back(key);
+  });
+  const std::string_view first = words_[0], second = words_[1];
   const std::uint64_t bit = filter_bit(prefix_of(first), first.size());
   first_words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   const std::uint64_t pair =
       pair_hash(prefix_of(first), first.size(), prefix_of(second), second.size());
   first_pairs_[pair >> (64 - kPairWords)] |= pair_bits(pair);
 
-  paths_.resize(folded_keys.size());
-  for (std::size_t k = 0; k < folded_keys.size(); ++k)
-    paths_[k] = edge_hash(k ? paths_[k - 1] : 0, folded_keys[k]);
   Node node = kRoot;
-  for (std::size_t k = 0; k < folded_keys.size(); ++k) {
-    const std::string& key = folded_keys[k];
+  for (std::size_t k = 0; k < words_.size(); ++k) {
+    const std::string_view key = words_[k];
     Edges& e = node == kRoot ? roots_ : edges_;
     if (2 * (e.used + 1) > e.slots.size()) grow(e);
     const std::uint64_t h = paths_[k];
@@ -131,20 +193,15 @@ void PhraseTable::add(const std::vector<std::string>& exact_keys,
     if (end.as_folded != kNoPartner) return;  // an earlier one stays
     end.as_folded = index;
   } else {
-    std::string joined;
-    for (const std::string& key : exact_keys) {
-      if (!joined.empty()) joined += kKeySeparator;
-      joined += key;
-    }
     std::uint32_t* link = &end.others;
     for (; *link != kNoPartner; link = &exact_[*link].next) {
       const Exact& x = exact_[*link];
-      if (text(x.keys_at, x.keys_size) == joined) return;  // an earlier one stays
+      if (text(x.keys_at, x.keys_size) == exact_keys) return;  // an earlier one stays
     }
     *link = static_cast<std::uint32_t>(exact_.size());
     exact_.push_back({static_cast<std::uint32_t>(keys_.size()),
-                      static_cast<std::uint32_t>(joined.size()), index, kNoPartner});
-    keys_.append(joined);
+                      static_cast<std::uint32_t>(exact_keys.size()), index, kNoPartner});
+    keys_.append(exact_keys);
   }
   partners_.emplace_back(partner);
   if (end.folded == kNoPartner) end.folded = index;

@@ -19,6 +19,18 @@ namespace kez {
 /// either end, with a single U+0020 between each two; else nothing.
 std::optional<std::vector<std::string_view>> phrase_words(std::string_view text);
 
+namespace unicode {
+class FactTable;
+}
+
+/// When `text` is a phrase (see `phrase_words`), appends its words' exact
+/// keys to `exact` and their folded keys to `folded`, each with
+/// `PhraseTable::kKeySeparator` between two words' keys, and is true; else
+/// leaves both as they were and is false. Throws std::bad_alloc when
+/// memory runs out.
+bool phrase_keys(std::string_view text, unicode::FactTable& facts, std::string& exact,
+                 std::string& folded);
+
 class PhraseTable {
  public:
   /// A node of the trie; the root is `kRoot`.
@@ -33,13 +45,14 @@ class PhraseTable {
   /// adding them moves nothing.
   void reserve(std::size_t phrases, std::size_t words);
   /// Asks the memory for the places of a phrase of the words' folded keys
-  /// `folded_keys` in the table, as it stands, before the phrase is added:
-  /// no more than a hint.
-  void prefetch(const std::vector<std::string>& folded_keys) const;
-  /// Adds a phrase by its words' exact keys and folded keys, giving
-  /// `partner`; of phrases with the same keys, the first added stays.
-  void add(const std::vector<std::string>& exact_keys,
-           const std::vector<std::string>& folded_keys, std::string_view partner);
+  /// `folded_keys` (as `phrase_keys` joins them) in the table, as it
+  /// stands, before the phrase is added: no more than a hint.
+  void prefetch(std::string_view folded_keys) const;
+  /// Adds a phrase by its words' exact keys and folded keys, as
+  /// `phrase_keys` gives them, giving `partner`; of phrases with the same
+  /// keys, the first added stays.
+  void add(std::string_view exact_keys, std::string_view folded_keys,
+           std::string_view partner);
 
   /// True when no phrase was added.
   bool empty() const { return partners_.empty(); }
@@ -150,7 +163,9 @@ class PhraseTable {
   // never asked).
   std::vector<std::uint64_t> first_words_;
   std::vector<std::uint64_t> first_pairs_;
-  std::vector<std::uint64_t> paths_;  // a phrase's edge hashes, while it is added
+  // A phrase's edge hashes and words' folded keys, while it is added.
+  std::vector<std::uint64_t> paths_;
+  std::vector<std::string_view> words_;
 };
 
 }  // namespace kez

@@ -762,20 +762,18 @@ bool TextTranslator::may_begin_phrase(const char* word, std::size_t n) const {
   while (g < text_end_ && (*g == ' ' || *g == '\t')) ++g;
   if (g == text_end_ || static_cast<unsigned char>(*g) >= 0x80) return true;
   if (!(run_scan::flags(*g) & run_scan::kWord)) return false;  // no word goes on
-  // The word goes on across a joiner between two letters or digits.
-  const auto word_byte = [&](const char* at) {
-    return at < text_end_ && (run_scan::flags(*at) & run_scan::kWord);
-  };
-  const char* e = g + 1;
-  for (;;) {
-    while (word_byte(e)) ++e;
-    if (!(e < text_end_ && (run_scan::flags(*e) & run_scan::kJoiner))) break;
-    if (e + 1 == text_end_) return true;  // the word may go on in more text
-    if (!word_byte(e + 1)) break;
-    e += 2;
-  }
-  if (e == text_end_ || (run_scan::flags(*e) & run_scan::kHigh)) return true;
-  const std::size_t nb = static_cast<std::size_t>(e - g);
+  // The word, from the masks of the 16 bytes at its start (the input's
+  // slack may be read) as far as the text held goes: it goes on across a
+  // joiner between two letters or digits; one longer than they tell, or
+  // that reaches the end of the text held, may go on.
+  const auto held = static_cast<std::size_t>(text_end_ - g);
+  const run_scan::Masks m = run_scan::classify16(g);
+  const std::uint32_t letters = m.word & (held >= 16 ? 0xFFFFu : (1u << held) - 1);
+  unsigned e = static_cast<unsigned>(std::countr_one(letters));
+  while (e + 1 < 16 && (m.joiner >> e & 1) && (letters >> (e + 1) & 1))
+    e += 1 + static_cast<unsigned>(std::countr_one(letters >> (e + 1)));
+  if (e + 1 >= 16 || e + 1 >= held || (m.high >> e & 1)) return true;
+  const std::size_t nb = e;
   return phrases_->may_begin(key, n, folded8(load_prefix8(g, nb)), nb);
 }
 
