@@ -328,6 +328,35 @@ TEST(TextTranslatorTest, RandomPhraseStreamsAgreeWithTheReference) {
   expect_agreement_at_random(kPhrasePairs, bits, 400, 2027);
 }
 
+// A dictionary of many phrases, some with one key and several partners, in
+// capitals and not: compiled on one thread and on several, it translates a
+// text of them alike.
+TEST(TextTranslatorTest, ManyPhrasesCompileAlikeOnEveryThreadCount) {
+  std::mt19937 random(11);
+  const auto word = [&] { return "w" + std::to_string(random() % 97); };
+  std::vector<TextPair> pairs;
+  std::string text;
+  for (int i = 0; i < 30000; ++i) {
+    std::string phrase = word() + " " + word();
+    if (i % 3 == 0) phrase += " " + word();
+    if (i % 7 == 0) phrase[0] = 'W';
+    pairs.push_back({phrase, "p" + std::to_string(i)});
+    if (i % 5 == 0) text += phrase + (i % 2 ? " " : ", ");
+  }
+  const Dictionary dict = dictionary_of(pairs);
+  for (const Mode mode : {Mode::english, Mode::automatic}) {
+    const std::string want =
+        one_engine(CompiledDictionary::compile(dict, mode, 1), {}, text, text.size());
+    EXPECT_NE(want, text);
+    for (const unsigned threads : {2u, 3u, 8u}) {
+      EXPECT_EQ(one_engine(CompiledDictionary::compile(dict, mode, threads), {}, text,
+                           text.size()),
+                want)
+          << threads;
+    }
+  }
+}
+
 // With an empty dictionary the output is the input, whatever the bytes.
 TEST(TextTranslatorTest, EmptyDictionaryGivesTheInputBack) {
   const auto compiled = CompiledDictionary::compile(Dictionary(), Mode::automatic);
