@@ -115,10 +115,11 @@ namespace {
 struct PhraseKeysOf {
   struct Phrase {
     std::size_t text;  // its place among the texts
-    std::size_t exact_at, exact_size, folded_at, folded_size;
+    std::size_t exact_at, exact_size, folded_at, folded_size, paths_at, words;
   };
   std::vector<Phrase> phrases;
   std::string exact, folded;
+  std::vector<std::uint64_t> paths;
   std::exception_ptr failed;
 
   /// Finds the phrases among `texts` [from, to).
@@ -127,8 +128,11 @@ struct PhraseKeysOf {
     unicode::FactTable facts;
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t e = exact.size(), f = folded.size();
-      if (phrase_keys(texts[i].text, facts, exact, folded))
-        phrases.push_back({i, e, exact.size() - e, f, folded.size() - f});
+      if (!phrase_keys(texts[i].text, facts, exact, folded)) continue;
+      const std::size_t p = paths.size();
+      PhraseTable::append_paths(std::string_view(folded).substr(f), paths);
+      phrases.push_back(
+          {i, e, exact.size() - e, f, folded.size() - f, p, paths.size() - p});
     }
   } catch (...) {
     failed = std::current_exception();
@@ -166,17 +170,18 @@ void CompiledDictionary::add_phrases(std::span<const PhraseText> texts, std::siz
   // a few phrases ahead of its adding.
   constexpr std::size_t kAhead = 8;
   for (const PhraseKeysOf& k : keys) {
-    const auto folded = [&](std::size_t i) {
+    const auto paths = [&](std::size_t i) {
       const PhraseKeysOf::Phrase& x = k.phrases[i];
-      return std::string_view(k.folded).substr(x.folded_at, x.folded_size);
+      return std::span<const std::uint64_t>(k.paths).subspan(x.paths_at, x.words);
     };
     for (std::size_t i = 0; i < k.phrases.size() && i < kAhead; ++i)
-      phrases_.prefetch(folded(i));
+      phrases_.prefetch(paths(i));
     for (std::size_t i = 0; i < k.phrases.size(); ++i) {
-      if (i + kAhead < k.phrases.size()) phrases_.prefetch(folded(i + kAhead));
+      if (i + kAhead < k.phrases.size()) phrases_.prefetch(paths(i + kAhead));
       const PhraseKeysOf::Phrase& x = k.phrases[i];
-      phrases_.add(std::string_view(k.exact).substr(x.exact_at, x.exact_size), folded(i),
-                   texts[x.text].partner);
+      phrases_.add(std::string_view(k.exact).substr(x.exact_at, x.exact_size),
+                   std::string_view(k.folded).substr(x.folded_at, x.folded_size),
+                   paths(i), texts[x.text].partner);
     }
   }
 }

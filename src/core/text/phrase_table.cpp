@@ -102,7 +102,7 @@ void PhraseTable::rehash(Edges& e, std::size_t slots) {
   const std::size_t mask = slots - 1;
   for (const Edge& x : old) {
     if (x.parent == kNone) continue;
-    std::size_t i = nodes_[x.child].path & mask;
+    std::size_t i = node_paths_[x.child] & mask;
     while (e.slots[i].parent != kNone) i = (i + 1) & mask;
     e.slots[i] = x;
   }
@@ -114,6 +114,8 @@ void PhraseTable::grow(Edges& e) {
 
 void PhraseTable::reserve(std::size_t phrases, std::size_t words) {
   nodes_.reserve(words + 1);
+  node_paths_.reserve(words + 1);
+  goes_on_.reserve(words / 64 + 1);
   partners_.reserve(phrases);
   // The edges below the root, at most one for each word but the first,
   // with the table at most half full.
@@ -139,29 +141,32 @@ void for_each_key(std::string_view keys, Each&& each) {
 
 }  // namespace
 
-void PhraseTable::prefetch(std::string_view folded_keys) const {
+void PhraseTable::append_paths(std::string_view folded_keys,
+                               std::vector<std::uint64_t>& paths) {
   std::uint64_t path = 0;
-  for_each_key(folded_keys, [&](std::string_view key, std::size_t k) {
+  for_each_key(folded_keys, [&](std::string_view key, std::size_t) {
     path = edge_hash(path, key);
-    const Edges& e = k ? edges_ : roots_;
-    if (!e.slots.empty()) __builtin_prefetch(&e.slots[path & (e.slots.size() - 1)]);
+    paths.push_back(path);
   });
 }
 
+void PhraseTable::prefetch(std::span<const std::uint64_t> paths) const {
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    const Edges& e = k ? edges_ : roots_;
+    if (!e.slots.empty()) __builtin_prefetch(&e.slots[paths[k] & (e.slots.size() - 1)]);
+  }
+}
+
 void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
-                      std::string_view partner) {
+                      std::span<const std::uint64_t> paths, std::string_view partner) {
   if (first_words_.empty()) {
     first_words_.assign(std::size_t{1} << (kFilterBits - 6), 0);
     first_pairs_.assign(std::size_t{1} << kPairWords, 0);
   }
-  // The words' hashes from the root first; then the filters, by the first
-  // two words, and the edges.
-  paths_.clear();
+  // The filters, by the first two words, and the edges.
   words_.clear();
-  for_each_key(folded_keys, [&](std::string_view key, std::size_t k) {
-    paths_.push_back(edge_hash(k ? paths_.back() : 0, key));
-    words_.push_back(key);
-  });
+  for_each_key(folded_keys,
+               [&](std::string_view key, std::size_t) { words_.push_back(key); });
   const std::string_view first = words_[0], second = words_[1];
   const std::uint64_t bit = filter_bit(prefix_of(first), first.size());
   first_words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
@@ -174,7 +179,7 @@ void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
     const std::string_view key = words_[k];
     Edges& e = node == kRoot ? roots_ : edges_;
     if (2 * (e.used + 1) > e.slots.size()) grow(e);
-    const std::uint64_t h = paths_[k];
+    const std::uint64_t h = paths[k];
     Edge& x = e.slots[find(e, node, key, h)];
     if (x.parent == kNone) {
       x = {prefix_of(key), node, static_cast<Node>(nodes_.size()),
@@ -182,8 +187,11 @@ void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
            static_cast<std::uint32_t>(key.size())};
       if (key.size() > 8) keys_.append(key);
       ++e.used;
-      ++nodes_[node].children;
-      nodes_.emplace_back().path = h;
+      const std::size_t child = nodes_.size();
+      nodes_.emplace_back();
+      node_paths_.push_back(h);
+      if (goes_on_.size() <= child >> 6) goes_on_.push_back(0);
+      goes_on_[node >> 6] |= std::uint64_t{1} << (node & 63);
     }
     node = x.child;
   }
@@ -207,10 +215,12 @@ void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
   if (end.folded == kNoPartner) end.folded = index;
 }
 
-PhraseTable::Node PhraseTable::next(Node node, std::string_view key) const {
-  if (nodes_[node].children == 0) return kNone;
+PhraseTable::Node PhraseTable::next(Node node, std::uint64_t& path,
+                                    std::string_view key) const {
+  if (!goes_on(node)) return kNone;
   const Edges& e = node == kRoot ? roots_ : edges_;
-  const Edge& x = e.slots[find(e, node, key, edge_hash(nodes_[node].path, key))];
+  path = edge_hash(path, key);
+  const Edge& x = e.slots[find(e, node, key, path)];
   return x.parent == kNone ? kNone : x.child;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,20 +45,28 @@ class PhraseTable {
   /// Makes room for `phrases` phrases of `words` words in all, so that
   /// adding them moves nothing.
   void reserve(std::size_t phrases, std::size_t words);
-  /// Asks the memory for the places of a phrase of the words' folded keys
-  /// `folded_keys` (as `phrase_keys` joins them) in the table, as it
-  /// stands, before the phrase is added: no more than a hint.
-  void prefetch(std::string_view folded_keys) const;
+  /// Appends to `paths` the hashes the table files a phrase's words under,
+  /// one a word, for its words' folded keys `folded_keys` (as `phrase_keys`
+  /// joins them).
+  static void append_paths(std::string_view folded_keys,
+                           std::vector<std::uint64_t>& paths);
+  /// Asks the memory for the places of a phrase of the words' hashes
+  /// `paths` in the table, as it stands, before the phrase is added: no
+  /// more than a hint.
+  void prefetch(std::span<const std::uint64_t> paths) const;
   /// Adds a phrase by its words' exact keys and folded keys, as
-  /// `phrase_keys` gives them, giving `partner`; of phrases with the same
-  /// keys, the first added stays.
+  /// `phrase_keys` gives them, and the hashes `append_paths` gives for the
+  /// folded keys, giving `partner`; of phrases with the same keys, the
+  /// first added stays.
   void add(std::string_view exact_keys, std::string_view folded_keys,
-           std::string_view partner);
+           std::span<const std::uint64_t> paths, std::string_view partner);
 
   /// True when no phrase was added.
   bool empty() const { return partners_.empty(); }
   /// The node after `node` by the folded word key `key`, or `kNone`.
-  Node next(Node node, std::string_view key) const;
+  /// `path` is the hash of the keys that led to `node` (0 at the root) and
+  /// becomes that of the node returned.
+  Node next(Node node, std::uint64_t& path, std::string_view key) const;
   /// The partner of the first phrase whose words' folded keys lead to
   /// `node`, or nothing.
   std::optional<std::string_view> folded_partner(Node node) const;
@@ -68,7 +77,7 @@ class PhraseTable {
   std::optional<std::string_view> exact_partner(Node node, std::string_view exact_keys,
                                                 bool as_folded) const;
   /// True when a phrase goes on past `node`.
-  bool goes_on(Node node) const { return nodes_[node].children > 0; }
+  bool goes_on(Node node) const { return (goes_on_[node >> 6] >> (node & 63)) & 1; }
   /// False when no phrase begins with a word whose folded key has the first
   /// eight bytes `prefix8` (zero-filled) and the size `n`: a quick test that
   /// lets most words by. Both tests are for a table that is not empty.
@@ -96,9 +105,7 @@ class PhraseTable {
     std::uint32_t next = kNoPartner;
   };
   struct NodeData {
-    std::uint64_t path = 0;             // the hash of the edge to it (0 at the root)
     std::uint32_t folded = kNoPartner;  // the partner by the folded keys
-    std::uint32_t children = 0;
     // The partner of the first phrase whose exact keys are its folded keys,
     // and the first of the others, in `exact_`.
     std::uint32_t as_folded = kNoPartner;
@@ -154,6 +161,11 @@ class PhraseTable {
   static constexpr unsigned kFilterBits = 16;
   static constexpr unsigned kPairWords = 15;  // 2^15 words of 64 bits, 256 KiB
   std::vector<NodeData> nodes_{NodeData{}};
+  // Whether a phrase goes on past each node, a bit a node.
+  std::vector<std::uint64_t> goes_on_{0};
+  // The hash of the edge to each node (0 at the root), for laying the edges
+  // out again; not looked at when translating.
+  std::vector<std::uint64_t> node_paths_{0};
   Edges roots_;  // the edges from the root, few and often met
   Edges edges_;  // the others
   std::vector<Exact> exact_;
@@ -163,9 +175,7 @@ class PhraseTable {
   // never asked).
   std::vector<std::uint64_t> first_words_;
   std::vector<std::uint64_t> first_pairs_;
-  // A phrase's edge hashes and words' folded keys, while it is added.
-  std::vector<std::uint64_t> paths_;
-  std::vector<std::string_view> words_;
+  std::vector<std::string_view> words_;  // a phrase's words' keys, while it is added
 };
 
 }  // namespace kez

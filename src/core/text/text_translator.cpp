@@ -813,6 +813,7 @@ TextTranslator::PhraseTry TextTranslator::try_phrase(const char* word,
   const PhraseTable& table = *phrases_;
   const KeyUse keys = forms_->keys();
   PhraseTable::Node node = PhraseTable::kRoot;
+  std::uint64_t path = 0;
   std::optional<std::string_view> best;
   bool best_folded = false;
   const char* best_end = nullptr;
@@ -828,7 +829,7 @@ TextTranslator::PhraseTry TextTranslator::try_phrase(const char* word,
     if (!phrase_exact_.empty()) phrase_exact_ += PhraseTable::kKeySeparator;
     phrase_exact_ += exact_key_;
     as_folded = as_folded && exact_key_ == phrase_folded_;
-    node = table.next(node, phrase_folded_);
+    node = table.next(node, path, phrase_folded_);
     if (node == PhraseTable::kNone) break;
     // The longest match wins, and at one length the exact keys.
     if (++words >= 2) {
