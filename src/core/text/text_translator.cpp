@@ -709,12 +709,13 @@ KEZ_ALWAYS_INLINE std::uint64_t TextTranslator::phrase_runs_in(const run_scan::M
                                                                std::uint64_t words,
                                                                unsigned done) const {
   std::uint64_t found = 0;
-  // The last bytes of words before white space, of runs held whole.
-  std::uint64_t ends = words & ~(words >> 1) & (m.white >> 1);
+  // The last bytes of words before white space other than a line feed, of
+  // runs held whole (white space that no phrase takes is let by here, and
+  // the phrases tell).
+  std::uint64_t ends = words & ~(words >> 1) & ((m.white & ~m.line_feed) >> 1);
   while (ends) {
     const unsigned end = lowest(ends) + 1;
     ends &= ends - 1;
-    if (q[end] != ' ' && q[end] != '\t') continue;
     const std::uint64_t gaps = ~m.word & below(end);
     const unsigned tail = gaps ? highest(gaps) + 1 : 0;
     if (!may_begin_phrase_in(m, q, tail, end, done)) continue;
@@ -738,7 +739,7 @@ KEZ_ALWAYS_INLINE bool TextTranslator::may_begin_phrase_in(const run_scan::Masks
   // let by here, and the phrases tell.
   const std::uint64_t blanks = m.white & ~m.line_feed;
   const unsigned next = word_end + ones_from_0(blanks >> word_end);
-  if (next >= done) return may_begin_phrase(q + word, n);
+  if (next >= done) return may_follow_in_phrase(key, n, q + done);
   if (!(~m.white >> next & 1)) return false;  // a line feed
   if (!(m.word >> next & 1)) return (m.high >> next & 1) != 0;
   // The word goes on across a joiner between two letters or digits; one
@@ -747,7 +748,7 @@ KEZ_ALWAYS_INLINE bool TextTranslator::may_begin_phrase_in(const run_scan::Masks
   unsigned next_end = next + ones_from_0(held >> next);
   while (m.joiner >> next_end & 1 && next_end + 1 < done && held >> (next_end + 1) & 1)
     next_end += 1 + ones_from_0(held >> (next_end + 1));
-  if (next_end >= done) return may_begin_phrase(q + word, n);
+  if (next_end >= done) return may_follow_in_phrase(key, n, q + next);
   if (m.high >> next_end & 1) return true;
   const std::size_t nb = next_end - next;
   return phrases_->may_begin(key, n, folded8(load_prefix8(q + next, nb)), nb);
@@ -755,10 +756,13 @@ KEZ_ALWAYS_INLINE bool TextTranslator::may_begin_phrase_in(const run_scan::Masks
 
 bool TextTranslator::may_begin_phrase(const char* word, std::size_t n) const {
   const std::uint64_t key = folded8(load_prefix8(word, n));
-  if (!phrases_->may_begin(key, n)) return false;
+  return phrases_->may_begin(key, n) && may_follow_in_phrase(key, n, word + n);
+}
+
+bool TextTranslator::may_follow_in_phrase(std::uint64_t key, std::size_t n,
+                                          const char* g) const {
   // The word after the spaces and tabs, when it is letters and digits alone,
   // settles most of the rest by the filter of first two words.
-  const char* g = word + n;
   while (g < text_end_ && (*g == ' ' || *g == '\t')) ++g;
   if (g == text_end_ || static_cast<unsigned char>(*g) >= 0x80) return true;
   if (!(run_scan::flags(*g) & run_scan::kWord)) return false;  // no word goes on
@@ -778,7 +782,14 @@ bool TextTranslator::may_begin_phrase(const char* word, std::size_t n) const {
 }
 
 const char* TextTranslator::head_word(const char* p, bool& whole) {
-  // The run: up to the next white space, or the end of the text held.
+  // A run of letters and digits alone is one whole word.
+  const char* e = p;
+  while (e < text_end_ && (run_scan::flags(*e) & run_scan::kWord)) ++e;
+  if (e > p && (e == text_end_ || (run_scan::flags(*e) & run_scan::kWhite))) {
+    whole = true;
+    return e;
+  }
+  // Else the run: up to the next white space, or the end of the text held.
   const std::string_view rest(p, static_cast<std::size_t>(text_end_ - p));
   std::size_t size = 0, count = 0;
   bool ascii = true;

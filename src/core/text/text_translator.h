@@ -153,6 +153,10 @@ class TextTranslator final : public Engine {
   /// digits [word, word + n), which ends its run before a space or a tab: a
   /// quick test by the table's filters, true when they cannot tell.
   bool may_begin_phrase(const char* word, std::size_t n) const;
+  /// The part of `may_begin_phrase` after the first word, whose folded key
+  /// begins with `key` and has `n` bytes, passed the first test: the word
+  /// after the spaces and tabs from `g` on.
+  bool may_follow_in_phrase(std::uint64_t key, std::size_t n, const char* g) const;
   /// As `may_begin_phrase` for the word [word, word_end) of the 64 bytes at
   /// `q` whose masks are `m`, reading the word after it by the masks where
   /// it lies before bit `done`, the end of the runs held whole.
