@@ -120,6 +120,7 @@ struct PhraseKeysOf {
   std::vector<Phrase> phrases;
   std::string exact, folded;
   std::vector<std::uint64_t> paths;
+  PhraseTable::Filters filters;
   std::exception_ptr failed;
 
   /// Finds the phrases among `texts` [from, to).
@@ -131,6 +132,7 @@ struct PhraseKeysOf {
       if (!phrase_keys(texts[i].text, facts, exact, folded)) continue;
       const std::size_t p = paths.size();
       PhraseTable::append_paths(std::string_view(folded).substr(f), paths);
+      filters.mark(std::string_view(folded).substr(f));
       phrases.push_back(
           {i, e, exact.size() - e, f, folded.size() - f, p, paths.size() - p});
     }
@@ -163,8 +165,10 @@ void CompiledDictionary::add_phrases(std::span<const PhraseText> texts, std::siz
   }
   keys[0].find(texts, 0, part_from(1));
   for (std::thread& t : started) t.join();
-  for (const PhraseKeysOf& k : keys)
+  for (const PhraseKeysOf& k : keys) {
     if (k.failed) std::rethrow_exception(k.failed);
+    phrases_.add_filters(k.filters);
+  }
 
   // Then the phrases in their order, each one's places in the table fetched
   // a few phrases ahead of its adding.

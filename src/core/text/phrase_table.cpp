@@ -157,22 +157,39 @@ void PhraseTable::prefetch(std::span<const std::uint64_t> paths) const {
   }
 }
 
-void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
-                      std::span<const std::uint64_t> paths, std::string_view partner) {
-  if (first_words_.empty()) {
-    first_words_.assign(std::size_t{1} << (kFilterBits - 6), 0);
-    first_pairs_.assign(std::size_t{1} << kPairWords, 0);
-  }
-  // The filters, by the first two words, and the edges.
-  words_.clear();
-  for_each_key(folded_keys,
-               [&](std::string_view key, std::size_t) { words_.push_back(key); });
-  const std::string_view first = words_[0], second = words_[1];
+void PhraseTable::Filters::make() {
+  if (!first_words_.empty()) return;
+  first_words_.assign(std::size_t{1} << (kFilterBits - 6), 0);
+  first_pairs_.assign(std::size_t{1} << kPairWords, 0);
+}
+
+void PhraseTable::Filters::mark(std::string_view folded_keys) {
+  make();
+  const std::size_t space = folded_keys.find(kKeySeparator);
+  const std::string_view first = folded_keys.substr(0, space);
+  const std::string_view rest = folded_keys.substr(space + 1);
+  const std::string_view second = rest.substr(0, rest.find(kKeySeparator));
   const std::uint64_t bit = filter_bit(prefix_of(first), first.size());
   first_words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   const std::uint64_t pair =
       pair_hash(prefix_of(first), first.size(), prefix_of(second), second.size());
   first_pairs_[pair >> (64 - kPairWords)] |= pair_bits(pair);
+}
+
+void PhraseTable::Filters::merge(const Filters& other) {
+  if (other.first_words_.empty()) return;
+  make();
+  for (std::size_t i = 0; i < first_words_.size(); ++i)
+    first_words_[i] |= other.first_words_[i];
+  for (std::size_t i = 0; i < first_pairs_.size(); ++i)
+    first_pairs_[i] |= other.first_pairs_[i];
+}
+
+void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
+                      std::span<const std::uint64_t> paths, std::string_view partner) {
+  words_.clear();
+  for_each_key(folded_keys,
+               [&](std::string_view key, std::size_t) { words_.push_back(key); });
 
   Node node = kRoot;
   for (std::size_t k = 0; k < words_.size(); ++k) {

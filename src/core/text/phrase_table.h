@@ -54,13 +54,32 @@ class PhraseTable {
   /// `paths` in the table, as it stands, before the phrase is added: no
   /// more than a hint.
   void prefetch(std::span<const std::uint64_t> paths) const;
+  /// The quick tests of phrases by their first two words, made apart from
+  /// the table: their bits are the same in any order, so parts of the
+  /// phrases may be marked in filters of their own and merged.
+  class Filters {
+   public:
+    /// Marks the phrase of the words' folded keys `folded_keys`, as
+    /// `phrase_keys` joins them.
+    void mark(std::string_view folded_keys);
+    /// Marks what `other` marked.
+    void merge(const Filters& other);
+
+   private:
+    friend class PhraseTable;
+    void make();
+    std::vector<std::uint64_t> first_words_, first_pairs_;  // empty until a mark
+  };
   /// Adds a phrase by its words' exact keys and folded keys, as
   /// `phrase_keys` gives them, and the hashes `append_paths` gives for the
   /// folded keys, giving `partner`; of phrases with the same keys, the
-  /// first added stays.
+  /// first added stays. A phrase is found only once `add_filters` has taken
+  /// filters that marked it.
   void add(std::string_view exact_keys, std::string_view folded_keys,
            std::span<const std::uint64_t> paths, std::string_view partner);
 
+  /// Takes what `filters` marked into the table's quick tests.
+  void add_filters(const Filters& filters) { filters_.merge(filters); }
   /// True when no phrase was added.
   bool empty() const { return partners_.empty(); }
   /// The node after `node` by the folded word key `key`, or `kNone`.
@@ -83,7 +102,7 @@ class PhraseTable {
   /// lets most words by. Both tests are for a table that is not empty.
   bool may_begin(std::uint64_t prefix8, std::size_t n) const {
     const std::uint64_t bit = filter_bit(prefix8, n);
-    return (first_words_[bit >> 6] >> (bit & 63)) & 1;
+    return (filters_.first_words_[bit >> 6] >> (bit & 63)) & 1;
   }
   /// False when no phrase begins with a word whose folded key has the first
   /// eight bytes `prefix8` and the size `n`, then one whose folded key has
@@ -92,7 +111,7 @@ class PhraseTable {
                  std::size_t nb) const {
     const std::uint64_t h = pair_hash(prefix8, n, prefix8b, nb);
     const std::uint64_t bits = pair_bits(h);
-    return (first_pairs_[h >> (64 - kPairWords)] & bits) == bits;
+    return (filters_.first_pairs_[h >> (64 - kPairWords)] & bits) == bits;
   }
 
  private:
@@ -171,10 +190,8 @@ class PhraseTable {
   std::vector<Exact> exact_;
   std::string keys_;
   std::vector<std::string> partners_;
-  // The filters, made with the first phrase (a table without phrases is
-  // never asked).
-  std::vector<std::uint64_t> first_words_;
-  std::vector<std::uint64_t> first_pairs_;
+  // The filters (a table without phrases is never asked).
+  Filters filters_;
   std::vector<std::string_view> words_;  // a phrase's words' keys, while it is added
 };
 
