@@ -111,83 +111,122 @@ std::optional<std::string_view> CompiledDictionary::Entry::exact(
 
 namespace {
 
+/// Runs `body(0)` to `body(parts - 1)`, each on a thread of its own but the
+/// first, which runs on this one, as does a part whose thread cannot start;
+/// rethrows the first part's exception, if any, once all have ended.
+template <class Body>
+void run_parts(std::size_t parts, Body&& body) {
+  std::vector<std::exception_ptr> failed(parts);
+  const auto run = [&](std::size_t p) {
+    try {
+      body(p);
+    } catch (...) {
+      failed[p] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> started;
+  for (std::size_t p = 1; p < parts; ++p) {
+    try {
+      started.emplace_back(run, p);
+    } catch (const std::system_error&) {
+      run(p);
+    }
+  }
+  run(0);
+  for (std::thread& t : started) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
 /// The keys of the phrases among some texts, end to end.
 struct PhraseKeysOf {
   struct Phrase {
     std::size_t text;  // its place among the texts
     std::size_t exact_at, exact_size, folded_at, folded_size, paths_at, words;
+    unsigned part;  // of the table
   };
   std::vector<Phrase> phrases;
   std::string exact, folded;
   std::vector<std::uint64_t> paths;
   PhraseTable::Filters filters;
-  std::exception_ptr failed;
+  // The phrases and their words in each part of the table.
+  std::array<std::size_t, PhraseTable::kParts> phrases_in{}, words_in{};
 
   /// Finds the phrases among `texts` [from, to).
   void find(std::span<const CompiledDictionary::PhraseText> texts, std::size_t from,
-            std::size_t to) try {
+            std::size_t to) {
     unicode::FactTable facts;
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t e = exact.size(), f = folded.size();
       if (!phrase_keys(texts[i].text, facts, exact, folded)) continue;
       const std::size_t p = paths.size();
-      PhraseTable::append_paths(std::string_view(folded).substr(f), paths);
-      filters.mark(std::string_view(folded).substr(f));
-      phrases.push_back(
-          {i, e, exact.size() - e, f, folded.size() - f, p, paths.size() - p});
+      const std::string_view keys = std::string_view(folded).substr(f);
+      PhraseTable::append_paths(keys, paths);
+      filters.mark(keys);
+      const std::size_t words = paths.size() - p;
+      const unsigned part =
+          PhraseTable::part_of(std::span<const std::uint64_t>(paths).subspan(p, words));
+      phrases.push_back({i, e, exact.size() - e, f, folded.size() - f, p, words, part});
+      ++phrases_in[part];
+      words_in[part] += words;
     }
-  } catch (...) {
-    failed = std::current_exception();
   }
 };
 
 }  // namespace
 
-void CompiledDictionary::add_phrases(std::span<const PhraseText> texts, std::size_t words,
+void CompiledDictionary::add_phrases(std::span<const PhraseText> texts,
                                      unsigned threads) {
-  phrases_.reserve(texts.size(), words);
-  // The words' keys, which take the longest, on up to `threads` threads in
-  // parts of the texts; a thread that cannot start leaves its part to this
-  // one. Small dictionaries are not worth a thread.
+  // The words' keys, on up to `threads` threads in parts of the texts.
+  // Small dictionaries are not worth a thread.
   constexpr std::size_t kTextsPerThread = 4096;
-  const std::size_t parts =
+  const std::size_t ranges =
       std::clamp<std::size_t>(texts.size() / kTextsPerThread, 1, std::max(threads, 1u));
-  std::vector<PhraseKeysOf> keys(parts);
-  std::vector<std::thread> started;
-  const auto part_from = [&](std::size_t p) { return texts.size() * p / parts; };
-  for (std::size_t p = 1; p < parts; ++p) {
-    try {
-      started.emplace_back(
-          [&, p] { keys[p].find(texts, part_from(p), part_from(p + 1)); });
-    } catch (const std::system_error&) {
-      keys[p].find(texts, part_from(p), part_from(p + 1));
+  std::vector<PhraseKeysOf> keys(ranges);
+  const auto range_from = [&](std::size_t r) { return texts.size() * r / ranges; };
+  run_parts(ranges, [&](std::size_t r) {
+    keys[r].find(texts, range_from(r), range_from(r + 1));
+  });
+  for (unsigned part = 0; part < PhraseTable::kParts; ++part) {
+    std::size_t phrases = 0, words = 0;
+    for (const PhraseKeysOf& k : keys) {
+      phrases += k.phrases_in[part];
+      words += k.words_in[part];
     }
+    phrases_.reserve(part, phrases, words);
   }
-  keys[0].find(texts, 0, part_from(1));
-  for (std::thread& t : started) t.join();
-  for (const PhraseKeysOf& k : keys) {
-    if (k.failed) std::rethrow_exception(k.failed);
-    phrases_.add_filters(k.filters);
-  }
+  for (const PhraseKeysOf& k : keys) phrases_.add_filters(k.filters);
 
-  // Then the phrases in their order, each one's places in the table fetched
-  // a few phrases ahead of its adding.
-  constexpr std::size_t kAhead = 8;
-  for (const PhraseKeysOf& k : keys) {
-    const auto paths = [&](std::size_t i) {
-      const PhraseKeysOf::Phrase& x = k.phrases[i];
-      return std::span<const std::uint64_t>(k.paths).subspan(x.paths_at, x.words);
+  // Then the phrases of each part of the table in their order, the parts on
+  // as many threads, each phrase's places fetched a few phrases ahead of its
+  // adding.
+  const std::size_t adders = std::min<std::size_t>(ranges, PhraseTable::kParts);
+  run_parts(adders, [&](std::size_t a) {
+    struct Mine {
+      const PhraseKeysOf* keys;
+      const PhraseKeysOf::Phrase* phrase;
     };
-    for (std::size_t i = 0; i < k.phrases.size() && i < kAhead; ++i)
+    std::vector<Mine> mine;
+    for (const PhraseKeysOf& k : keys)
+      for (const PhraseKeysOf::Phrase& x : k.phrases)
+        if (x.part % adders == a) mine.push_back({&k, &x});
+    const auto paths = [&](std::size_t i) {
+      const PhraseKeysOf::Phrase& x = *mine[i].phrase;
+      return std::span<const std::uint64_t>(mine[i].keys->paths)
+          .subspan(x.paths_at, x.words);
+    };
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < mine.size() && i < kAhead; ++i)
       phrases_.prefetch(paths(i));
-    for (std::size_t i = 0; i < k.phrases.size(); ++i) {
-      if (i + kAhead < k.phrases.size()) phrases_.prefetch(paths(i + kAhead));
-      const PhraseKeysOf::Phrase& x = k.phrases[i];
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      if (i + kAhead < mine.size()) phrases_.prefetch(paths(i + kAhead));
+      const PhraseKeysOf& k = *mine[i].keys;
+      const PhraseKeysOf::Phrase& x = *mine[i].phrase;
       phrases_.add(std::string_view(k.exact).substr(x.exact_at, x.exact_size),
                    std::string_view(k.folded).substr(x.folded_at, x.folded_size),
                    paths(i), texts[x.text].partner);
     }
-  }
+  });
 }
 
 std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
@@ -202,13 +241,11 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
   // The texts with a space, which may be phrases, apart; the others are
   // words or match nothing.
   std::vector<PhraseText> candidates;
-  std::size_t candidate_words = 0;
   for (const Column column : direction(mode).searched) {
     for (const Pair& pair : dict.pairs()) {
       const std::string_view text = text_in(pair, column);
-      if (const auto spaces = std::count(text.begin(), text.end(), ' ')) {
+      if (text.find(' ') != std::string_view::npos) {
         candidates.push_back({text, text_in(pair, partner_of(column))});
-        candidate_words += static_cast<std::size_t>(spaces) + 1;
         continue;
       }
       if (!matchable_text(text)) continue;
@@ -238,7 +275,7 @@ std::shared_ptr<const CompiledDictionary> CompiledDictionary::compile(
       }
     }
   }
-  if (!candidates.empty()) c->add_phrases(candidates, candidate_words, threads);
+  if (!candidates.empty()) c->add_phrases(candidates, threads);
   for (std::size_t i = 0; i < c->entries_.size(); ++i) {
     Entry& entry = c->entries_[i];
     entry.dict_ = c.get();

@@ -103,10 +103,8 @@ class CompiledDictionary {
   const Entry& entry(std::size_t i) const { return entries_[i]; }
 
  private:
-  /// Adds the phrases among `texts`, of `words` words at most in all, their
-  /// keys made on up to `threads` threads.
-  void add_phrases(std::span<const PhraseText> texts, std::size_t words,
-                   unsigned threads);
+  /// Adds the phrases among `texts`, on up to `threads` threads.
+  void add_phrases(std::span<const PhraseText> texts, unsigned threads);
   /// An exact key and the partner it gives.
   struct Exact {
     Text key;

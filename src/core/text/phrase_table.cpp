@@ -82,8 +82,8 @@ std::uint64_t PhraseTable::edge_hash(std::uint64_t path, std::string_view key) {
   return h;
 }
 
-std::size_t PhraseTable::find(const Edges& e, Node parent, std::string_view key,
-                              std::uint64_t h) const {
+std::size_t PhraseTable::Trie::find(const Edges& e, Node parent, std::string_view key,
+                                    std::uint64_t h) const {
   const std::uint64_t key8 = prefix_of(key);
   const std::size_t mask = e.slots.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -96,7 +96,7 @@ std::size_t PhraseTable::find(const Edges& e, Node parent, std::string_view key,
   }
 }
 
-void PhraseTable::rehash(Edges& e, std::size_t slots) {
+void PhraseTable::Trie::rehash(Edges& e, std::size_t slots) {
   std::vector<Edge> old = std::move(e.slots);
   e.slots.assign(slots, Edge{});
   const std::size_t mask = slots - 1;
@@ -108,11 +108,11 @@ void PhraseTable::rehash(Edges& e, std::size_t slots) {
   }
 }
 
-void PhraseTable::grow(Edges& e) {
+void PhraseTable::Trie::grow(Edges& e) {
   rehash(e, e.slots.empty() ? 64 : e.slots.size() * 2);
 }
 
-void PhraseTable::reserve(std::size_t phrases, std::size_t words) {
+void PhraseTable::Trie::reserve(std::size_t phrases, std::size_t words) {
   nodes_.reserve(words + 1);
   node_paths_.reserve(words + 1);
   goes_on_.reserve(words / 64 + 1);
@@ -150,7 +150,7 @@ void PhraseTable::append_paths(std::string_view folded_keys,
   });
 }
 
-void PhraseTable::prefetch(std::span<const std::uint64_t> paths) const {
+void PhraseTable::Trie::prefetch(std::span<const std::uint64_t> paths) const {
   for (std::size_t k = 0; k < paths.size(); ++k) {
     const Edges& e = k ? edges_ : roots_;
     if (!e.slots.empty()) __builtin_prefetch(&e.slots[paths[k] & (e.slots.size() - 1)]);
@@ -185,8 +185,9 @@ void PhraseTable::Filters::merge(const Filters& other) {
     first_pairs_[i] |= other.first_pairs_[i];
 }
 
-void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
-                      std::span<const std::uint64_t> paths, std::string_view partner) {
+void PhraseTable::Trie::add(std::string_view exact_keys, std::string_view folded_keys,
+                            std::span<const std::uint64_t> paths,
+                            std::string_view partner) {
   words_.clear();
   for_each_key(folded_keys,
                [&](std::string_view key, std::size_t) { words_.push_back(key); });
@@ -232,24 +233,22 @@ void PhraseTable::add(std::string_view exact_keys, std::string_view folded_keys,
   if (end.folded == kNoPartner) end.folded = index;
 }
 
-PhraseTable::Node PhraseTable::next(Node node, std::uint64_t& path,
-                                    std::string_view key) const {
+PhraseTable::Trie::Node PhraseTable::Trie::next(Node node, std::uint64_t path,
+                                                std::string_view key) const {
   if (!goes_on(node)) return kNone;
   const Edges& e = node == kRoot ? roots_ : edges_;
-  path = edge_hash(path, key);
   const Edge& x = e.slots[find(e, node, key, path)];
   return x.parent == kNone ? kNone : x.child;
 }
 
-std::optional<std::string_view> PhraseTable::folded_partner(Node node) const {
+std::optional<std::string_view> PhraseTable::Trie::folded_partner(Node node) const {
   const std::uint32_t i = nodes_[node].folded;
   if (i == kNoPartner) return std::nullopt;
   return std::string_view(partners_[i]);
 }
 
-std::optional<std::string_view> PhraseTable::exact_partner(Node node,
-                                                           std::string_view exact_keys,
-                                                           bool as_folded) const {
+std::optional<std::string_view> PhraseTable::Trie::exact_partner(
+    Node node, std::string_view exact_keys, bool as_folded) const {
   const NodeData& n = nodes_[node];
   // Keys that are their own folded keys are those of `as_folded` alone.
   if (as_folded) {

@@ -42,9 +42,18 @@ class PhraseTable {
   /// `exact_partner`'s argument (no key holds it).
   static constexpr char kKeySeparator = ' ';
 
-  /// Makes room for `phrases` phrases of `words` words in all, so that
-  /// adding them moves nothing.
-  void reserve(std::size_t phrases, std::size_t words);
+  /// The table is kept in parts by the first word of a phrase: the part of
+  /// a phrase whose words' hashes (`append_paths`) are `paths`. Phrases of
+  /// different parts may be added at once, each part on one thread.
+  static constexpr unsigned kParts = 16;
+  static unsigned part_of(std::span<const std::uint64_t> paths) {
+    return static_cast<unsigned>(paths[0] >> (64 - kPartBits));
+  }
+  /// Makes room in part `part` for `phrases` phrases of `words` words in
+  /// all, so that adding them moves nothing.
+  void reserve(unsigned part, std::size_t phrases, std::size_t words) {
+    parts_[part].reserve(phrases, words);
+  }
   /// Appends to `paths` the hashes the table files a phrase's words under,
   /// one a word, for its words' folded keys `folded_keys` (as `phrase_keys`
   /// joins them).
@@ -53,7 +62,9 @@ class PhraseTable {
   /// Asks the memory for the places of a phrase of the words' hashes
   /// `paths` in the table, as it stands, before the phrase is added: no
   /// more than a hint.
-  void prefetch(std::span<const std::uint64_t> paths) const;
+  void prefetch(std::span<const std::uint64_t> paths) const {
+    parts_[part_of(paths)].prefetch(paths);
+  }
   /// The quick tests of phrases by their first two words, made apart from
   /// the table: their bits are the same in any order, so parts of the
   /// phrases may be marked in filters of their own and merged.
@@ -76,27 +87,47 @@ class PhraseTable {
   /// first added stays. A phrase is found only once `add_filters` has taken
   /// filters that marked it.
   void add(std::string_view exact_keys, std::string_view folded_keys,
-           std::span<const std::uint64_t> paths, std::string_view partner);
+           std::span<const std::uint64_t> paths, std::string_view partner) {
+    parts_[part_of(paths)].add(exact_keys, folded_keys, paths, partner);
+  }
 
   /// Takes what `filters` marked into the table's quick tests.
   void add_filters(const Filters& filters) { filters_.merge(filters); }
   /// True when no phrase was added.
-  bool empty() const { return partners_.empty(); }
+  bool empty() const {
+    for (const Trie& t : parts_)
+      if (!t.empty()) return false;
+    return true;
+  }
   /// The node after `node` by the folded word key `key`, or `kNone`.
   /// `path` is the hash of the keys that led to `node` (0 at the root) and
   /// becomes that of the node returned.
-  Node next(Node node, std::uint64_t& path, std::string_view key) const;
+  Node next(Node node, std::uint64_t& path, std::string_view key) const {
+    path = edge_hash(path, key);
+    const unsigned part = node == kRoot ? static_cast<unsigned>(path >> (64 - kPartBits))
+                                        : node & (kParts - 1);
+    const Trie::Node n =
+        parts_[part].next(node == kRoot ? Trie::kRoot : node >> kPartBits, path, key);
+    return n == Trie::kNone ? kNone : n << kPartBits | part;
+  }
   /// The partner of the first phrase whose words' folded keys lead to
   /// `node`, or nothing.
-  std::optional<std::string_view> folded_partner(Node node) const;
+  std::optional<std::string_view> folded_partner(Node node) const {
+    return parts_[node & (kParts - 1)].folded_partner(node >> kPartBits);
+  }
   /// The partner of the first phrase that ends at `node` whose words' exact
   /// keys are `exact_keys`, joined by `kKeySeparator`; or nothing.
   /// `as_folded` says the exact keys are the folded keys that led there,
   /// which settles most lookups without comparing keys.
   std::optional<std::string_view> exact_partner(Node node, std::string_view exact_keys,
-                                                bool as_folded) const;
+                                                bool as_folded) const {
+    return parts_[node & (kParts - 1)].exact_partner(node >> kPartBits, exact_keys,
+                                                     as_folded);
+  }
   /// True when a phrase goes on past `node`.
-  bool goes_on(Node node) const { return (goes_on_[node >> 6] >> (node & 63)) & 1; }
+  bool goes_on(Node node) const {
+    return node == kRoot || parts_[node & (kParts - 1)].goes_on(node >> kPartBits);
+  }
   /// False when no phrase begins with a word whose folded key has the first
   /// eight bytes `prefix8` (zero-filled) and the size `n`: a quick test that
   /// lets most words by. Both tests are for a table that is not empty.
@@ -115,35 +146,8 @@ class PhraseTable {
   }
 
  private:
-  static constexpr std::uint32_t kNoPartner = ~std::uint32_t{0};
-  /// A phrase whose exact keys are not its folded keys: those keys, joined,
-  /// its partner, and the next such phrase of its node.
-  struct Exact {
-    std::uint32_t keys_at = 0, keys_size = 0;
-    std::uint32_t partner = kNoPartner;
-    std::uint32_t next = kNoPartner;
-  };
-  struct NodeData {
-    std::uint32_t folded = kNoPartner;  // the partner by the folded keys
-    // The partner of the first phrase whose exact keys are its folded keys,
-    // and the first of the others, in `exact_`.
-    std::uint32_t as_folded = kNoPartner;
-    std::uint32_t others = kNoPartner;
-  };
-  /// An edge from `parent` by a word key: its first eight bytes here (which
-  /// settle most keys without a look elsewhere), the whole of a longer one
-  /// in `keys_`. Its hash is its child's `path`.
-  struct Edge {
-    std::uint64_t key8 = 0;
-    Node parent = kNone;
-    Node child = kNone;
-    std::uint32_t key_at = 0, key_size = 0;
-  };
-  /// Edges by open addressing; a free edge has no parent.
-  struct Edges {
-    std::vector<Edge> slots;
-    std::size_t used = 0;
-  };
+  static constexpr unsigned kPartBits = 4;
+  static_assert(kParts == 1u << kPartBits);
   /// The hash of the edge by `key` from the node the edge of hash `path`
   /// leads to: a hash of the keys from the root, so that all of a phrase's
   /// are known before its edges are looked for.
@@ -168,31 +172,83 @@ class PhraseTable {
   }
   /// The first eight bytes of a key, zero-filled.
   static std::uint64_t prefix_of(std::string_view key);
-  std::size_t find(const Edges& e, Node parent, std::string_view key,
-                   std::uint64_t h) const;
-  void grow(Edges& e);
-  /// Lays `e` out again in `slots` places.
-  void rehash(Edges& e, std::size_t slots);
-  std::string_view text(std::uint32_t at, std::uint32_t size) const {
-    return std::string_view(keys_).substr(at, size);
-  }
-
   static constexpr unsigned kFilterBits = 16;
   static constexpr unsigned kPairWords = 15;  // 2^15 words of 64 bits, 256 KiB
-  std::vector<NodeData> nodes_{NodeData{}};
-  // Whether a phrase goes on past each node, a bit a node.
-  std::vector<std::uint64_t> goes_on_{0};
-  // The hash of the edge to each node (0 at the root), for laying the edges
-  // out again; not looked at when translating.
-  std::vector<std::uint64_t> node_paths_{0};
-  Edges roots_;  // the edges from the root, few and often met
-  Edges edges_;  // the others
-  std::vector<Exact> exact_;
-  std::string keys_;
-  std::vector<std::string> partners_;
+
+  /// One part of the table: a trie of its own, whose nodes the table's are
+  /// made of.
+  class Trie {
+   public:
+    using Node = std::uint32_t;
+    static constexpr Node kRoot = 0;
+    static constexpr Node kNone = ~Node{0};
+    void reserve(std::size_t phrases, std::size_t words);
+    void prefetch(std::span<const std::uint64_t> paths) const;
+    void add(std::string_view exact_keys, std::string_view folded_keys,
+             std::span<const std::uint64_t> paths, std::string_view partner);
+    bool empty() const { return partners_.empty(); }
+    Node next(Node node, std::uint64_t path, std::string_view key) const;
+    std::optional<std::string_view> folded_partner(Node node) const;
+    std::optional<std::string_view> exact_partner(Node node, std::string_view exact_keys,
+                                                  bool as_folded) const;
+    bool goes_on(Node node) const { return (goes_on_[node >> 6] >> (node & 63)) & 1; }
+
+   private:
+    static constexpr std::uint32_t kNoPartner = ~std::uint32_t{0};
+    /// A phrase whose exact keys are not its folded keys: those keys, joined,
+    /// its partner, and the next such phrase of its node.
+    struct Exact {
+      std::uint32_t keys_at = 0, keys_size = 0;
+      std::uint32_t partner = kNoPartner;
+      std::uint32_t next = kNoPartner;
+    };
+    struct NodeData {
+      std::uint32_t folded = kNoPartner;  // the partner by the folded keys
+      // The partner of the first phrase whose exact keys are its folded keys,
+      // and the first of the others, in `exact_`.
+      std::uint32_t as_folded = kNoPartner;
+      std::uint32_t others = kNoPartner;
+    };
+    /// An edge from `parent` by a word key: its first eight bytes here (which
+    /// settle most keys without a look elsewhere), the whole of a longer one
+    /// in `keys_`. Its hash is its child's `path`.
+    struct Edge {
+      std::uint64_t key8 = 0;
+      Node parent = kNone;
+      Node child = kNone;
+      std::uint32_t key_at = 0, key_size = 0;
+    };
+    /// Edges by open addressing; a free edge has no parent.
+    struct Edges {
+      std::vector<Edge> slots;
+      std::size_t used = 0;
+    };
+    std::size_t find(const Edges& e, Node parent, std::string_view key,
+                     std::uint64_t h) const;
+    void grow(Edges& e);
+    /// Lays `e` out again in `slots` places.
+    void rehash(Edges& e, std::size_t slots);
+    std::string_view text(std::uint32_t at, std::uint32_t size) const {
+      return std::string_view(keys_).substr(at, size);
+    }
+
+    std::vector<NodeData> nodes_{NodeData{}};
+    // Whether a phrase goes on past each node, a bit a node.
+    std::vector<std::uint64_t> goes_on_{0};
+    // The hash of the edge to each node (0 at the root), for laying the edges
+    // out again; not looked at when translating.
+    std::vector<std::uint64_t> node_paths_{0};
+    Edges roots_;  // the edges from the root, few and often met
+    Edges edges_;  // the others
+    std::vector<Exact> exact_;
+    std::string keys_;
+    std::vector<std::string> partners_;
+    std::vector<std::string_view> words_;  // a phrase's words' keys, while it is added
+  };
+
+  std::vector<Trie> parts_ = std::vector<Trie>(kParts);
   // The filters (a table without phrases is never asked).
   Filters filters_;
-  std::vector<std::string_view> words_;  // a phrase's words' keys, while it is added
 };
 
 }  // namespace kez
