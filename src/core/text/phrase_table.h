@@ -1,8 +1,10 @@
 // The phrases of a dictionary for the translation that keeps the text:
 // texts of two or more words with single spaces between them, kept as a
-// trie on their words' folded keys, each phrase's exact keys beside the node
-// it ends at, so that the work at a word of a text is bounded by the phrases
-// that begin there, not by the longest phrase.
+// trie on their words' folded keys (in parts by the first word, which
+// threads may fill at once), each phrase's exact keys beside the node it
+// ends at, so that the work at a word of a text is bounded by the phrases
+// that begin there, not by the longest phrase; and filters of the phrases'
+// first two words that let most words of a text by without a look at it.
 #pragma once
 
 #include <cstddef>
