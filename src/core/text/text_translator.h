@@ -149,8 +149,8 @@ class TextTranslator final : public Engine {
   /// its run: the longest that matches, in `phrase_` (`found`); `more` when
   /// a phrase might go on past the text held.
   PhraseTry try_phrase(const char* word, const char* word_end);
-  /// False when no phrase can begin with the ASCII word of letters and
-  /// digits [word, word + n), which ends its run before a space or a tab: a
+  /// False when no phrase can begin with the ASCII word [word, word + n) (of
+  /// letters and digits, with joiners between them), which ends its run: a
   /// quick test by the table's filters, true when they cannot tell.
   bool may_begin_phrase(const char* word, std::size_t n) const;
   /// The part of `may_begin_phrase` after the first word, whose folded key
