@@ -295,7 +295,7 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
     } else if (ascii) {
       translate_run(AsciiChars(run, (all & (run_scan::kAddress | run_scan::kW)) != 0),
                     run);
-    } else if (!(forms_usable_ &&
+    } else if (!(forms_usable_ && !(skip_to_ && from < skip_to_) &&
                  !(all & (run_scan::kAddress | run_scan::kW | run_scan::kJoiner)) &&
                  translate_lone_word(run))) {
       decode_run(run);
