@@ -748,8 +748,12 @@ KEZ_ALWAYS_INLINE bool TextTranslator::may_begin_phrase_in(const run_scan::Masks
   unsigned next_end = next + ones_from_0(held >> next);
   while (m.joiner >> next_end & 1 && next_end + 1 < done && held >> (next_end + 1) & 1)
     next_end += 1 + ones_from_0(held >> (next_end + 1));
-  if (next_end >= done) return may_follow_in_phrase(key, n, q + next);
-  if (m.high >> next_end & 1) return true;
+  if (next_end + 1 >= done) return may_follow_in_phrase(key, n, q + next);
+  // A character beyond ASCII, after the word or after a joiner, may go on
+  // with it.
+  if ((m.high >> next_end & 1) ||
+      ((m.joiner >> next_end & 1) && (m.high >> (next_end + 1) & 1)))
+    return true;
   const std::size_t nb = next_end - next;
   return phrases_->may_begin(key, n, folded8(load_prefix8(q + next, nb)), nb);
 }
@@ -776,7 +780,9 @@ bool TextTranslator::may_follow_in_phrase(std::uint64_t key, std::size_t n,
   unsigned e = static_cast<unsigned>(std::countr_one(letters));
   while (e + 1 < 16 && (m.joiner >> e & 1) && (letters >> (e + 1) & 1))
     e += 1 + static_cast<unsigned>(std::countr_one(letters >> (e + 1)));
-  if (e + 1 >= 16 || e + 1 >= held || (m.high >> e & 1)) return true;
+  if (e + 1 >= 16 || e + 1 >= held || (m.high >> e & 1) ||
+      ((m.joiner >> e & 1) && (m.high >> (e + 1) & 1)))
+    return true;
   const std::size_t nb = e;
   return phrases_->may_begin(key, n, folded8(load_prefix8(g, nb)), nb);
 }
