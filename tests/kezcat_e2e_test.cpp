@@ -394,6 +394,38 @@ TEST_F(KezcatE2eTest, DictionaryThatCannotBeReadStopsTheRun) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 2);
   }
+}
+
+// A file of text without a single pair is no dictionary; an empty one, and
+// one whose text ends at once at a Ctrl-Z, are dictionaries of no pairs.
+TEST_F(KezcatE2eTest, DictionaryWithTextButNoPairStopsTheRun) {
+  dir.write("in", "hello\n");
+  const struct {
+    std::string name, text;
+  } cases[] = {
+      {"list.csv", "hello,zoxi\nwater,xevi\n"},
+      {"list.tsv", "hello\tzoxi\n"},
+      {"three.lng", "\"hello\", \"zoxi\n"},
+      {"blank.lng", "\n"},
+  };
+  for (const auto& c : cases) {
+    dir.write(c.name, c.text);
+    for (const auto& args : {std::vector<std::string>{"-f", c.name, "in"},
+                             std::vector<std::string>{"-w", "-f", c.name, "in"}}) {
+      const Result r = run_kezcat(dir.path(), args);
+      EXPECT_EQ(r.out, "") << c.name;
+      EXPECT_EQ(r.err, "kezcat: " + c.name + ": no word pairs\n");
+      EXPECT_EQ(r.status, 2);
+    }
+  }
+  dir.write("empty.lng", "");
+  dir.write("ctrl-z.lng", std::string("\x1a\"hello\", \"zoxi\"\n"));
+  for (const std::string name : {"empty.lng", "ctrl-z.lng"}) {
+    const Result r = run_kezcat(dir.path(), {"-f", name, "in"});
+    EXPECT_EQ(r.out, "hello\n") << name;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
   // No kez.lng here, and none installed beside the program: the built one.
   ScratchDir empty;
   empty.write("in", "hello\n");

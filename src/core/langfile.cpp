@@ -26,7 +26,7 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
   RawBuffer buffer(1 << 16);
   TextDecoder text;
   PairScanner scanner;
-  bool truncated = false;
+  bool truncated = false, empty = true;
   const auto found = [&](std::string_view english, std::string_view galactic) {
     if (dict.full()) {
       truncated = true;
@@ -41,9 +41,12 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
       dict.clear();
       return {.status = Status::error(read.code())};
     }
-    if (got == 0 || !scanner.feed(text.take({buffer.data(), got}), found)) break;
+    if (got == 0) break;
+    const std::string_view piece = text.take({buffer.data(), got});
+    empty = empty && piece.empty();
+    if (!scanner.feed(piece, found)) break;
   }
-  return {.count = dict.size(), .truncated = truncated};
+  return {.count = dict.size(), .truncated = truncated, .empty = empty};
 }
 
 }  // namespace

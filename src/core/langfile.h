@@ -28,6 +28,10 @@ struct FileReport {
   /// True when the table filled up (`Dictionary::capacity` pairs) and the
   /// file held a further pair that was not read.
   bool truncated = false;
+  /// False when the file held text (a byte before any Ctrl-Z), pairs or
+  /// not: a file that holds text but no pair is most likely not a language
+  /// file at all.
+  bool empty = true;
 
   /// True when the file was read or written whole, or up to a full table.
   bool ok() const { return status.ok(); }

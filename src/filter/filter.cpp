@@ -18,6 +18,8 @@ namespace {
 /// The name reported for standard input, and for standard output.
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kStandardOutput = "standard output";
+/// The reason given for a dictionary that holds text but no pair.
+constexpr std::string_view kNoWordPairs = "no word pairs";
 
 /// Writes `line` whole on the error stream `err`; where even that fails,
 /// nothing more can be told.
@@ -152,6 +154,12 @@ int run_filter(std::span<const std::string> args, Env& env) {
   const FileReport loaded = load_filter_dictionary(options, env, dict, dict_name);
   if (!loaded.ok()) {
     report(env.std_err, dict_name, reason(loaded.status.code()));
+    return kFilterUnusable;
+  }
+  // Text without a pair is no dictionary (a CSV, a list of tabs): an empty
+  // file is one, of no pairs.
+  if (loaded.count == 0 && !loaded.empty) {
+    report(env.std_err, dict_name, kNoWordPairs);
     return kFilterUnusable;
   }
 
