@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <new>
 
-#include "core/pair_scanner.h"
+#include "core/line_scanner.h"
 #include "core/raw_buffer.h"
 #include "core/text_mode.h"
 #include "platform/file_write.h"
@@ -25,17 +25,19 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
   dict.reserve(std::min(dict.capacity(), Dictionary::kMaxPairs));
   RawBuffer buffer(1 << 16);
   TextDecoder text;
-  PairScanner scanner;
+  LineScanner scanner;
   bool truncated = false, empty = true;
-  const auto found = [&](std::string_view english, std::string_view galactic) {
+  const auto line = [&](const ScannedLine& l) {
+    if (!l.has_pair()) return true;
     if (dict.full()) {
       truncated = true;
       return false;
     }
-    dict.append(english, galactic);
+    dict.append(l.english, l.galactic);
     return true;
   };
-  while (!text.ended()) {
+  bool more = true;
+  while (more && !text.ended()) {
     std::size_t got = 0;
     if (const Status read = file.read({buffer.data(), buffer.size()}, got); !read.ok()) {
       dict.clear();
@@ -44,20 +46,27 @@ FileReport read_pairs(Dictionary& dict, ReadFile& file) {
     if (got == 0) break;
     const std::string_view piece = text.take({buffer.data(), got});
     empty = empty && piece.empty();
-    if (!scanner.feed(piece, found)) break;
+    more = scanner.feed(piece, line);
   }
+  scanner.finish(line);
   return {.count = dict.size(), .truncated = truncated, .empty = empty};
 }
 
 }  // namespace
 
 std::optional<Pair> parse_pair(std::string_view line) {
+  line = line.substr(0, line.find('\n'));
   std::optional<Pair> pair;
-  PairScanner().feed(line.substr(0, line.find('\n')), [&](std::string_view english,
-                                                          std::string_view galactic) {
-    pair = Pair{english, galactic};  // views into `line`, which holds both texts
+  LineScanner scanner;
+  const auto found = [&](const ScannedLine& l) {
+    // Views into `line`, which holds both texts.
+    if (l.has_pair())
+      pair = Pair{line.substr(l.english_at, l.english.size()),
+                  line.substr(l.galactic_at, l.galactic.size())};
     return false;
-  });
+  };
+  scanner.feed(line, found);
+  scanner.finish(found);
   return pair;
 }
 
