@@ -167,6 +167,16 @@ Result run_kezcat(const std::string& dir, const std::vector<std::string>& args,
   return run_kez(dir, args, input, stdout_path, options);
 }
 
+const std::string& kezdict_binary() {
+  static const std::string path = KEZ_DICT_BINARY;
+  return path;
+}
+
+Result run_kezdict(const std::string& dir, const std::vector<std::string>& args,
+                   const Stdin& input) {
+  return run_kez(dir, args, input, "", {.program = kezdict_binary()});
+}
+
 LiveSession::LiveSession(const std::string& dir) : LiveSession(dir, {}) {
   intro_ = until_prompt();
 }

@@ -65,9 +65,10 @@ struct RunOptions {
 /// The exit status of a run that was to give up root and could not.
 inline constexpr int kCannotDropRoot = 77;
 
-/// The built kez, and the built kezcat.
+/// The built kez, kezcat and kezdict.
 const std::string& kez_binary();
 const std::string& kezcat_binary();
+const std::string& kezdict_binary();
 
 /// An installation in a scratch directory as `cmake --install --prefix`
 /// lays it out, open to every user: a copy of a built program as
@@ -108,6 +109,10 @@ Result run_kez(const std::string& dir, const std::vector<std::string>& args,
 Result run_kezcat(const std::string& dir, const std::vector<std::string>& args,
                   const Stdin& input = {}, const std::string& stdout_path = "",
                   RunOptions options = {});
+
+/// As `run_kez`, for the built kezdict.
+Result run_kezdict(const std::string& dir, const std::vector<std::string>& args,
+                   const Stdin& input = {});
 
 /// A run of the built kez in a directory with standard input and output on
 /// pipes, most often a session without arguments: a line is typed, and the

@@ -1,0 +1,529 @@
+#include "dict_tool/dict_tool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <new>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/langfile.h"
+#include "core/text/phrase_table.h"
+#include "core/text/unicode.h"
+#include "core/text_reach.h"
+#include "dict_tool/checks.h"
+#include "dict_tool/dict_file.h"
+#include "platform/file_write.h"
+#include "version.h"
+
+namespace kez {
+namespace {
+
+/// The system's text for the error number `code`.
+std::string reason(int code) {
+  return std::strerror(code);
+}
+
+/// A subcommand's run: its options, its files, and the system.
+struct Run {
+  Env& env;
+  std::map<std::string, std::vector<std::string>, std::less<>> options;
+  std::vector<std::string> files;
+  int status = kDictToolOk;
+
+  bool has(std::string_view option) const { return options.contains(option); }
+  /// The last value of `option`, or `fallback`.
+  std::string value(std::string_view option, std::string_view fallback) const {
+    const auto it = options.find(option);
+    return it == options.end() ? std::string(fallback) : it->second.back();
+  }
+  /// Prints "kezdict: what" on the error stream.
+  void report(std::string_view what) {
+    (void)env.std_err.write("kezdict: " + std::string(what) + "\n");
+  }
+  /// Prints "kezdict: NAME: what" on the error stream.
+  void report(std::string_view name, std::string_view what) {
+    report(std::string(name) + ": " + std::string(what));
+  }
+  /// Writes `text` to standard output; false, with the failure reported,
+  /// when it cannot be written.
+  bool print(std::string_view text) {
+    if (const Status s = env.std_out.write(text); !s.ok()) {
+      report("standard output", reason(s.code()));
+      status = kDictToolUnusable;
+      return false;
+    }
+    return true;
+  }
+  /// Reads the language file `name` into `file`; false, with the failure
+  /// reported, when it cannot be read.
+  bool read(const std::string& name, DictFile& file) {
+    if (const Status s = file.read(env.files, language_path(name)); !s.ok()) {
+      report(name, reason(s.code()));
+      status = kDictToolUnusable;
+      return false;
+    }
+    return true;
+  }
+  /// Replaces the language file `name` by `text` as kez writes its files;
+  /// false, with the failure reported, when it cannot be written.
+  bool replace(const std::string& name, std::string_view text) {
+    const Status s = replace_file(env.files, language_path(name),
+                                  [&](FileSink& sink) { sink.put(text); });
+    if (!s.ok()) {
+      report(name, reason(s.code()));
+      status = kDictToolUnusable;
+      return false;
+    }
+    return true;
+  }
+  /// Writes `text` as the command's result: over the file `name` with -i,
+  /// else to standard output.
+  bool result(const std::string& name, std::string_view text) {
+    return has("-i") ? replace(name, text) : print(text);
+  }
+};
+
+/// An option of a subcommand: its name, and whether it takes a value.
+struct Option {
+  std::string_view name;
+  bool takes_value = false;
+};
+
+/// A subcommand: its name, its arguments and options as its usage shows
+/// them, what it does, its options, how many files it takes, and its run.
+struct Command {
+  std::string_view name;
+  std::string_view arguments;
+  std::string_view help;
+  std::vector<Option> options;
+  std::size_t least_files, most_files;
+  int (*run)(Run&);
+};
+
+constexpr std::size_t kAnyFiles = ~std::size_t{0};
+
+/// The pair line of the canonical form, with what followed the pair.
+std::string canonical_line(std::string_view english, std::string_view galactic,
+                           std::string_view rest) {
+  std::string line = format_pair(Pair{english, galactic});
+  line.insert(line.size() - 1, rest);
+  return line;
+}
+
+/// A pair as its line shows it, without the line feed.
+std::string shown_pair(std::string_view english, std::string_view galactic) {
+  std::string line = format_pair(Pair{english, galactic});
+  line.pop_back();
+  return line;
+}
+
+/// The bytes of `file` after its text's Ctrl-Z, which no reader reads and
+/// no command drops.
+std::string_view after_text(const DictFile& file) {
+  return file.bytes().substr(file.text_end());
+}
+
+// --- check ---------------------------------------------------------------
+
+int run_check(Run& run) {
+  std::vector<const Check*> skipped;
+  if (const auto it = run.options.find("--ignore"); it != run.options.end()) {
+    for (const std::string& name : it->second) {
+      const Check* c = find_check(name);
+      if (!c) {
+        run.report("no check is named '" + name + "'; `kezdict --help` lists them");
+        return kDictToolUnusable;
+      }
+      skipped.push_back(c);
+    }
+  }
+  std::size_t errors = 0, warnings = 0;
+  std::string out;
+  for (const std::string& name : run.files) {
+    DictFile file;
+    if (!run.read(name, file)) continue;
+    for (const Problem& p : check_file(file, skipped)) {
+      (p.check->error ? errors : warnings)++;
+      out += name + ":" + std::to_string(p.line) + ": " +
+             (p.check->error ? "error: " : "warning: ") + p.message + " [" +
+             std::string(p.check->name) + "]\n";
+    }
+  }
+  const auto count = [](std::size_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  out += count(errors, "error") + ", " + count(warnings, "warning") + "\n";
+  if (!run.print(out)) return run.status;
+  if (run.status != kDictToolOk) return run.status;
+  return errors ? kDictToolFound : kDictToolOk;
+}
+
+// --- fmt -----------------------------------------------------------------
+
+int run_fmt(Run& run) {
+  const std::string& name = run.files[0];
+  DictFile file;
+  if (!run.read(name, file)) return run.status;
+  const bool drop_bad = run.has("--drop-bad");
+  std::string out;
+  std::unordered_map<std::string, std::size_t> seen;
+  bool refused = false;
+  for (const DictFile::Line& l : file.lines()) {
+    const std::string where = name + ":" + std::to_string(l.number);
+    if (l.quotes > 0 && l.quotes < 4) {
+      run.report(where, drop_bad ? "a line of " + std::to_string(l.quotes) +
+                                       " double quotes dropped"
+                                 : "a line of " + std::to_string(l.quotes) +
+                                       " double quotes holds no pair");
+      refused = refused || !drop_bad;
+      continue;
+    }
+    if (!l.has_pair()) {
+      std::string_view raw = file.raw(l);
+      if (l.number == 1 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+      out.append(raw).push_back('\n');
+      continue;
+    }
+    const std::string key =
+        std::string(file.english(l)) + '"' + std::string(file.galactic(l));
+    if (const auto [it, added] = seen.try_emplace(key, l.number); !added) {
+      run.report(where,
+                 "the pair repeats line " + std::to_string(it->second) + ": dropped");
+      continue;
+    }
+    out += canonical_line(file.english(l), file.galactic(l), file.rest(l));
+  }
+  if (refused) {
+    run.report(name, "not changed: lines hold no pair (--drop-bad drops them)");
+    return kDictToolFound;
+  }
+  out.append(after_text(file));
+  return run.result(name, out) ? kDictToolOk : run.status;
+}
+
+// --- sort ----------------------------------------------------------------
+
+int run_sort(Run& run) {
+  const std::string by = run.value("--by", "english");
+  if (by != "english" && by != "galactic") {
+    run.report("--by takes english or galactic, not '" + by + "'");
+    return kDictToolUnusable;
+  }
+  const bool by_english = by == "english";
+  const std::string& name = run.files[0];
+  DictFile file;
+  if (!run.read(name, file)) return run.status;
+
+  // Each pair with the lines before it that hold none; what follows the
+  // last pair stays at the end.
+  struct Group {
+    std::size_t first = 0, pair = 0;  // lines, in `file.lines()`
+    std::string key;                  // the sorted column's folded key
+  };
+  const auto& lines = file.lines();
+  std::vector<Group> groups;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].has_pair()) continue;
+    const std::string_view text =
+        by_english ? file.english(lines[i]) : file.galactic(lines[i]);
+    groups.push_back({from, i, unicode::folded_key(text)});
+    from = i + 1;
+  }
+  std::vector<std::size_t> order(groups.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return groups[a].key < groups[b].key;
+  });
+
+  // The other column's lookups, exact and folded: the first pair of each
+  // text before the sort and after it.
+  const auto other = [&](std::size_t g) {
+    const DictFile::Line& l = lines[groups[g].pair];
+    return by_english ? file.galactic(l) : file.english(l);
+  };
+  const auto winners = [&](const std::vector<std::size_t>& seq, bool folded) {
+    std::unordered_map<std::string, std::size_t> first;
+    for (const std::size_t g : seq)
+      first.try_emplace(folded ? unicode::folded_key(other(g)) : std::string(other(g)),
+                        g);
+    return first;
+  };
+  std::vector<std::size_t> before(groups.size());
+  for (std::size_t i = 0; i < before.size(); ++i) before[i] = i;
+  std::size_t changed = 0;
+  for (const bool folded : {false, true}) {
+    const auto was = winners(before, folded), is = winners(order, folded);
+    for (const auto& [key, g] : was) {
+      const std::size_t now = is.at(key);
+      if (now == g) continue;
+      ++changed;
+      const DictFile::Line& a = lines[groups[g].pair];
+      const DictFile::Line& b = lines[groups[now].pair];
+      run.report(name + ":" + std::to_string(b.number),
+                 std::string(by_english ? "galactic " : "English ") + "\"" +
+                     std::string(other(now)) + "\"" + (folded ? " (case folded)" : "") +
+                     " would give \"" +
+                     std::string(by_english ? file.english(b) : file.galactic(b)) +
+                     "\" instead of \"" +
+                     std::string(by_english ? file.english(a) : file.galactic(a)) +
+                     "\" of line " + std::to_string(a.number));
+    }
+  }
+  if (changed && !run.has("--force")) {
+    run.report(name,
+               "not sorted: the sort would change what the other column gives "
+               "(--force sorts all the same)");
+    return kDictToolFound;
+  }
+  std::string out;
+  const auto put_line = [&](const DictFile::Line& l) {
+    out.append(file.bytes().substr(l.start, l.end - l.start)).push_back('\n');
+  };
+  for (const std::size_t g : order)
+    for (std::size_t i = groups[g].first; i <= groups[g].pair; ++i) put_line(lines[i]);
+  for (std::size_t i = from; i < lines.size(); ++i) put_line(lines[i]);
+  out.append(after_text(file));
+  return run.result(name, out) ? kDictToolOk : run.status;
+}
+
+// --- merge ---------------------------------------------------------------
+
+int run_merge(Run& run) {
+  const std::string policy = run.value("--on-conflict", "first");
+  if (policy != "first" && policy != "last" && policy != "fail") {
+    run.report("--on-conflict takes first, last or fail, not '" + policy + "'");
+    return kDictToolUnusable;
+  }
+  struct Kept {
+    std::string english, galactic, where;
+  };
+  std::vector<Kept> kept;
+  std::unordered_map<std::string, std::size_t> by_pair, by_english, by_galactic;
+  std::size_t conflicts = 0;
+  for (const std::string& name : run.files) {
+    DictFile file;
+    if (!run.read(name, file)) return run.status;
+    for (const DictFile::Line& l : file.lines()) {
+      if (!l.has_pair()) continue;
+      const std::string english(file.english(l)), galactic(file.galactic(l));
+      const std::string where = name + ":" + std::to_string(l.number);
+      if (by_pair.contains(english + '"' + galactic)) continue;  // a duplicate
+      std::optional<std::size_t> earlier;
+      if (const auto it = by_english.find(english); it != by_english.end())
+        earlier = it->second;
+      else if (const auto jt = by_galactic.find(galactic); jt != by_galactic.end())
+        earlier = jt->second;
+      if (earlier) {
+        ++conflicts;
+        const Kept& e = kept[*earlier];
+        run.report(where, shown_pair(english, galactic) + " conflicts with " + e.where +
+                              ": " + shown_pair(e.english, e.galactic));
+        if (policy == "last") {
+          Kept& e2 = kept[*earlier];
+          by_pair.erase(e2.english + '"' + e2.galactic);
+          by_english.erase(e2.english);
+          by_galactic.erase(e2.galactic);
+          e2 = {english, galactic, where};
+          by_pair[english + '"' + galactic] = *earlier;
+          by_english.try_emplace(english, *earlier);
+          by_galactic.try_emplace(galactic, *earlier);
+          continue;
+        }
+      }
+      by_pair.try_emplace(english + '"' + galactic, kept.size());
+      by_english.try_emplace(english, kept.size());
+      by_galactic.try_emplace(galactic, kept.size());
+      kept.push_back({english, galactic, where});
+    }
+  }
+  if (policy == "fail" && conflicts) {
+    run.report(std::to_string(conflicts) + (conflicts == 1 ? " conflict" : " conflicts") +
+               ": nothing written");
+    return kDictToolFound;
+  }
+  std::string out;
+  for (const Kept& k : kept) out += format_pair(Pair{k.english, k.galactic});
+  return run.print(out) ? kDictToolOk : run.status;
+}
+
+// --- stats ---------------------------------------------------------------
+
+int run_stats(Run& run) {
+  const std::string& name = run.files[0];
+  DictFile file;
+  if (!run.read(name, file)) return run.status;
+  std::size_t phrases[2] = {}, by_kez[2] = {}, by_kezcat[2] = {}, duplicates = 0,
+              conflicts[2] = {}, longest = 0;
+  std::string longest_text;
+  std::unordered_map<std::string, std::size_t> pairs;
+  std::unordered_map<std::string_view, std::string_view> partner[2];
+  for (const DictFile::Line& l : file.lines()) {
+    if (!l.has_pair()) continue;
+    const std::string_view texts[2] = {file.english(l), file.galactic(l)};
+    if (!pairs.try_emplace(std::string(texts[0]) + '"' + std::string(texts[1]), 0)
+             .second) {
+      ++duplicates;
+      continue;
+    }
+    for (int c = 0; c < 2; ++c) {
+      const std::string_view t = texts[c];
+      phrases[c] += phrase_words(t).has_value();
+      by_kez[c] += stream_can_match(t);
+      by_kezcat[c] += text_mode_can_match(t);
+      const auto [it, added] = partner[c].try_emplace(t, texts[1 - c]);
+      conflicts[c] += !added && it->second != texts[1 - c];
+      if (t.size() > longest) {
+        longest = t.size();
+        longest_text = std::string(t);
+      }
+    }
+  }
+  const auto line = [](std::string_view what, std::size_t english, std::size_t galactic) {
+    return std::string(what) + ": " + std::to_string(english) + " English, " +
+           std::to_string(galactic) + " galactic\n";
+  };
+  std::string out = "pairs: " + std::to_string(file.pairs()) + "\n";
+  out += "duplicates: " + std::to_string(duplicates) + "\n";
+  out += line("phrases", phrases[0], phrases[1]);
+  out += line("texts kez matches in a stream", by_kez[0], by_kez[1]);
+  out += line("texts kezcat matches", by_kezcat[0], by_kezcat[1]);
+  out += line("texts with another partner earlier", conflicts[0], conflicts[1]);
+  out += "longest text: " + std::to_string(longest) + " bytes";
+  out += longest ? ", \"" + longest_text + "\"\n" : "\n";
+  return run.print(out) ? kDictToolOk : run.status;
+}
+
+// --- the table of subcommands ---------------------------------------------
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> kCommands = {
+      {"check",
+       "[--ignore NAME]... FILE...",
+       "report every problem of the language files, as FILE:LINE: error|warning: "
+       "message [NAME]",
+       {{"--ignore", true}},
+       1,
+       kAnyFiles,
+       run_check},
+      {"fmt",
+       "[-i] [--drop-bad] FILE",
+       "write the file in the canonical form, one \"%s\", \"%s\" a line, exact "
+       "duplicates dropped",
+       {{"-i"}, {"--drop-bad"}},
+       1,
+       1,
+       run_fmt},
+      {"sort",
+       "[--by english|galactic] [-i] [--force] FILE",
+       "sort the pairs by the folded key of a column, stably",
+       {{"--by", true}, {"-i"}, {"--force"}},
+       1,
+       1,
+       run_sort},
+      {"merge",
+       "[--on-conflict first|last|fail] FILE...",
+       "write the union of the files' pairs in order, duplicates dropped",
+       {{"--on-conflict", true}},
+       1,
+       kAnyFiles,
+       run_merge},
+      {"stats",
+       "FILE",
+       "count the pairs, phrases, duplicates and conflicts of the file",
+       {},
+       1,
+       1,
+       run_stats},
+  };
+  return kCommands;
+}
+
+std::string usage_line() {
+  return "usage: kezdict COMMAND [OPTION]... FILE...  (kezdict --help lists the "
+         "commands)\n";
+}
+
+}  // namespace
+
+std::string dict_tool_help() {
+  std::string help = "usage: kezdict COMMAND [OPTION]... FILE...\n\nCommands:\n";
+  for (const Command& c : commands()) {
+    help += "  kezdict " + std::string(c.name) + " " + std::string(c.arguments) + "\n";
+    help += "      " + std::string(c.help) + "\n";
+  }
+  help += "\nChecks (for --ignore):\n";
+  for (const Check& c : checks()) {
+    std::string name(c.name);
+    name.resize(std::max<std::size_t>(name.size() + 1, 19), ' ');
+    help +=
+        "  " + name + (c.error ? "error: " : "warning: ") + std::string(c.what) + "\n";
+  }
+  help +=
+      "\n  kezdict --help      print this help\n  kezdict --version   print the "
+      "version\n";
+  return help;
+}
+
+int run_dict_tool(std::span<const std::string> args, Env& env) {
+  Run run{env, {}, {}};
+  const auto usage = [&](std::string_view what) {
+    (void)env.std_err.write("kezdict: " + std::string(what) + "\n" + usage_line());
+    return kDictToolUnusable;
+  };
+  if (args.empty()) return usage("no command");
+  if (args[0] == "--help" || args[0] == "-h")
+    return run.print(dict_tool_help()) ? 0 : run.status;
+  if (args[0] == "--version") {
+    return run.print("kezdict " KEZ_VERSION "\n") ? 0 : run.status;
+  }
+  const auto& table = commands();
+  const auto command = std::find_if(table.begin(), table.end(),
+                                    [&](const Command& c) { return c.name == args[0]; });
+  if (command == table.end()) return usage("no command is named '" + args[0] + "'");
+  bool options_end = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options_end || a == "-" || !a.starts_with('-')) {
+      run.files.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;
+      continue;
+    }
+    std::string name = a, value;
+    const std::size_t eq = a.find('=');
+    if (a.starts_with("--") && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+    }
+    const auto option = std::find_if(command->options.begin(), command->options.end(),
+                                     [&](const Option& o) { return o.name == name; });
+    if (option == command->options.end())
+      return usage(std::string(command->name) + " has no option " + name);
+    if (option->takes_value && eq == std::string::npos) {
+      if (i + 1 == args.size()) return usage(name + " needs a value");
+      value = args[++i];
+    } else if (!option->takes_value && eq != std::string::npos) {
+      return usage(name + " takes no value");
+    }
+    run.options[name].push_back(value);
+  }
+  if (run.files.size() < command->least_files)
+    return usage(std::string(command->name) + " needs a file");
+  if (run.files.size() > command->most_files)
+    return usage(std::string(command->name) + " takes one file");
+  try {
+    return command->run(run);
+  } catch (const std::bad_alloc&) {
+    run.report(reason(ENOMEM));
+    return kDictToolUnusable;
+  }
+}
+
+}  // namespace kez
