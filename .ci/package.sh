@@ -69,8 +69,10 @@ expected_files() {
   LC_ALL=C sort <<EOF
 bin/kez
 bin/kezcat
+bin/kezdict
 share/bash-completion/completions/kez
 share/bash-completion/completions/kezcat
+share/bash-completion/completions/kezdict
 share/doc/kez/README.md
 share/doc/kez/changelog.gz
 share/doc/kez/copyright
@@ -79,6 +81,7 @@ share/doc/kez/examples/vulcan.lng
 share/kez/kez.lng
 share/man/man1/kez.1.gz
 share/man/man1/kezcat.1.gz
+share/man/man1/kezdict.1.gz
 share/man/man5/kez.5.gz
 EOF
 }
@@ -94,6 +97,7 @@ check_tree() {
   diff -u <(expected_files) <(files_under "$prefix") || fail "$what: file list"
   [ -x "$prefix/bin/kez" ] || fail "$what: bin/kez is not executable"
   [ -x "$prefix/bin/kezcat" ] || fail "$what: bin/kezcat is not executable"
+  [ -x "$prefix/bin/kezdict" ] || fail "$what: bin/kezdict is not executable"
   cmp -s kez.lng "$prefix/share/kez/kez.lng" || fail "$what: sample dictionary differs"
   cmp -s packaging/copyright "$prefix/share/doc/kez/copyright" ||
     fail "$what: share/doc/kez/copyright differs from packaging/copyright"
@@ -102,14 +106,14 @@ check_tree() {
     cmp -s "$source" "$prefix/share/doc/kez/examples/$source" ||
       fail "$what: share/doc/kez/examples/$source differs from $source"
   done
-  # One completion file serves both programs, under each one's name.
-  for installed in kez kezcat; do
+  # One completion file serves the programs, under each one's name.
+  for installed in kez kezcat kezdict; do
     installed=share/bash-completion/completions/$installed
     cmp -s completion/kez.bash "$prefix/$installed" ||
       fail "$what: $installed differs from completion/kez.bash"
   done
   # Compressed as `gzip -9n` does it, so the same on every build.
-  for source in man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog; do
+  for source in man/kez.1 man/kezcat.1 man/kezdict.1 man/kez.5 packaging/changelog; do
     case $source in
       man/*) installed=share/man/man${source##*.}/${source#man/}.gz ;;
       *) installed=share/doc/kez/${source#packaging/}.gz ;;
@@ -134,6 +138,10 @@ check_tree() {
   bash -c 'source "$1" && complete -p kezcat' _ \
     "$prefix/share/bash-completion/completions/kezcat" >/dev/null ||
     fail "$what: the completion does not register for kezcat"
+  [ "$("$prefix/bin/kezdict" --version)" = "kezdict (kez) $version" ] ||
+    fail "$what: kezdict --version"
+  [ "$("$prefix/bin/kezdict" check "$prefix/share/kez/kez.lng")" = "0 errors, 0 warnings" ] ||
+    fail "$what: kezdict check of the installed sample"
   # The program as installed translates with the installed sample dictionary.
   local out
   out=$(cd "$prefix/share/kez" && "$prefix/bin/kez" -q -e hello)

@@ -1,8 +1,9 @@
 # Installation (cmake --install, with --prefix and DESTDIR) and the packages
 # CPack builds from it: a Debian package and a tarball.
 #
-#   bin/kez, bin/kezcat                          the programs
+#   bin/kez, bin/kezcat, bin/kezdict             the programs
 #   share/man/man1/kez.1.gz, share/man/man1/kezcat.1.gz,
+#   share/man/man1/kezdict.1.gz,
 #   share/man/man5/kez.5.gz                      the manual pages
 #   share/kez/kez.lng                            the sample dictionary, which
 #                                                kezcat finds from bin/
@@ -15,7 +16,8 @@
 #                                                only: the programs never look
 #                                                for them
 #   share/bash-completion/completions/kez,
-#   share/bash-completion/completions/kezcat     bash completion (one file, both names)
+#   share/bash-completion/completions/kezcat,
+#   share/bash-completion/completions/kezdict    bash completion (one file, each name)
 #
 # The manual pages and the change log are installed compressed as Debian
 # wants them, by `gzip -9n`: best compression, and neither the file's name
@@ -27,7 +29,7 @@ include(GNUInstallDirs)
 
 find_program(KEZ_GZIP gzip REQUIRED)
 set(_kez_compressed "")
-foreach(_kez_source man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog)
+foreach(_kez_source man/kez.1 man/kezcat.1 man/kezdict.1 man/kez.5 packaging/changelog)
   set(_kez_copy ${CMAKE_CURRENT_BINARY_DIR}/compressed/${_kez_source})
   add_custom_command(OUTPUT ${_kez_copy}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${_kez_source} ${_kez_copy}
@@ -37,18 +39,19 @@ foreach(_kez_source man/kez.1 man/kezcat.1 man/kez.5 packaging/changelog)
     VERBATIM)
   list(APPEND _kez_compressed ${_kez_copy}.gz)
 endforeach()
-# Built with the programs, so that a build of only kez and kezcat installs.
+# Built with the programs, so that a build of only the programs installs.
 add_custom_target(kez_compressed_docs ALL DEPENDS ${_kez_compressed})
 add_dependencies(kez kez_compressed_docs)
 add_dependencies(kezcat kez_compressed_docs)
+add_dependencies(kezdict kez_compressed_docs)
 set(_kez_compressed_dir ${CMAKE_CURRENT_BINARY_DIR}/compressed)
 
-install(TARGETS kez kezcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kez kezcat kezdict RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "set(_kez_strip \"${CMAKE_STRIP}\")
 set(_kez_bindir \"${CMAKE_INSTALL_BINDIR}\")")
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP AND _kez_strip)
-    foreach(_kez_program kez kezcat)
+    foreach(_kez_program kez kezcat kezdict)
       execute_process(
         COMMAND "${_kez_strip}" --remove-section=.comment --remove-section=.note
                 "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${_kez_bindir}/${_kez_program}"
@@ -57,6 +60,7 @@ install(CODE [[
   endif()
 ]])
 install(FILES ${_kez_compressed_dir}/man/kez.1.gz ${_kez_compressed_dir}/man/kezcat.1.gz
+              ${_kez_compressed_dir}/man/kezdict.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_kez_compressed_dir}/man/kez.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES kez.lng DESTINATION ${CMAKE_INSTALL_DATADIR}/kez)
@@ -66,6 +70,8 @@ install(FILES story.txt vulcan.lng DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES completion/kez.bash RENAME kez
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES completion/kez.bash RENAME kezcat
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES completion/kez.bash RENAME kezdict
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 if(NOT PROJECT_IS_TOP_LEVEL)

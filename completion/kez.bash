@@ -1,6 +1,7 @@
-# bash completion for kez, the English/galactic word translator, and for
-# kezcat, the same translator as a filter. Installed under both names, so
-# that either command loads it.
+# bash completion for kez, the English/galactic word translator, for
+# kezcat, the same translator as a filter, and for kezdict, the tool for
+# language files. Installed under each name, so that any of the commands
+# loads it.
 #
 # kez: the options (--help and --version only as the first argument), file
 # names after -f (language files), -i and -o (and "-" for the standard
@@ -13,6 +14,11 @@
 # after -j, the thread counts from 1 to the number of CPUs; elsewhere, and
 # after "--", file names. A flag group that ends in f or j ("-ecf") takes
 # the next word as -f or -j would.
+#
+# kezdict: the subcommands, and then the options of the one given, the
+# checks after --ignore and the values an option lists in its usage
+# ("--by english|galactic"), all read from `kezdict --help`, which prints
+# them from the program's own tables; elsewhere language files.
 
 # Prints the texts of both columns of the language file "$1" that kez can
 # take as one word (no separators, no tabs), each once.
@@ -172,3 +178,44 @@ _kezcat() {
 }
 
 complete -F _kezcat kezcat
+
+_kezdict() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev="" help usage word
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+  help=$("${COMP_WORDS[0]}" --help 2>/dev/null) || return 0
+
+  if ((COMP_CWORD == 1)); then
+    for word in $(sed -n 's/^  kezdict \([a-z]*\) .*/\1/p' <<<"$help") --help --version; do
+      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+    done
+    return 0
+  fi
+  # The usage of the subcommand given, "kezdict NAME ARGUMENTS".
+  usage=$(sed -n "s/^  kezdict ${COMP_WORDS[1]//[^a-z]/} //p" <<<"$help")
+
+  if [[ $prev == --ignore ]]; then
+    for word in $(sed -n 's/^  \([a-z0-9-]*\)  *\(error\|warning\): .*/\1/p' <<<"$help"); do
+      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+    done
+    return 0
+  fi
+  if [[ $prev == --* && $usage == *"[$prev "* ]]; then
+    local values=${usage#*"[$prev "}
+    values=${values%%]*}
+    for word in ${values//|/ }; do
+      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+    done
+    return 0
+  fi
+  if [[ $cur == -* ]]; then
+    for word in $(grep -o -- '-[-a-z]*' <<<"$usage" | grep -v -- '^-$'); do
+      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+    done
+    return 0
+  fi
+  _kez_file_names "$cur" lng
+  return 0
+}
+
+complete -F _kezdict kezdict

@@ -268,7 +268,7 @@ TEST_F(KezdictE2eTest, UsageErrors) {
   EXPECT_TRUE(help.out.starts_with("usage: kezdict COMMAND [OPTION]... FILE...\n"));
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(run_kezdict(dir.path(), {"--version"}).out,
-            "kezdict " + std::string(KEZ_TEST_VERSION) + "\n");
+            "kezdict (kez) " + std::string(KEZ_TEST_VERSION) + "\n");
 }
 
 }  // namespace

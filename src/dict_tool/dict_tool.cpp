@@ -479,7 +479,7 @@ int run_dict_tool(std::span<const std::string> args, Env& env) {
   if (args[0] == "--help" || args[0] == "-h")
     return run.print(dict_tool_help()) ? 0 : run.status;
   if (args[0] == "--version") {
-    return run.print("kezdict " KEZ_VERSION "\n") ? 0 : run.status;
+    return run.print("kezdict (kez) " KEZ_VERSION "\n") ? 0 : run.status;
   }
   const auto& table = commands();
   const auto command = std::find_if(table.begin(), table.end(),
