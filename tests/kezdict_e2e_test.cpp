@@ -246,6 +246,67 @@ TEST_F(KezdictE2eTest, StatsCountsWhatEachTranslationReaches) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A glossary from a spreadsheet: its header found by name, whatever the
+// case, a comment column after the pair, fields a language file cannot hold
+// said and skipped; and back, and in again, every pair kept.
+TEST_F(KezdictE2eTest, ImportAndExportGlossariesAndBack) {
+  dir.write("g.csv",
+            "\xef\xbb\xbf"
+            "Comment,English,Galactic\n"
+            "a greeting,hello,zoxi\n"
+            ",\"ice, cream\",glacio\n"
+            ",\"say \"\"hi\"\"\",x\n"
+            ",\"two\nlines\",y\n"
+            "\"note, with comma\",water,xevi\n"
+            ",\" spaced \",\"caf\xc3\xa9\"\r\n");
+  const std::string lng =
+      "\"hello\", \"zoxi\" # a greeting\n"
+      "\"ice, cream\", \"glacio\"\n"
+      "\"water\", \"xevi\" # note, with comma\n"
+      "\" spaced \", \"caf\xc3\xa9\"\n";
+  Result r = run_kezdict(dir.path(), {"import", "--from", "csv", "g.csv"});
+  EXPECT_EQ(r.out, lng);
+  EXPECT_EQ(r.err,
+            "kezdict: g.csv:4: the English field holds a double quote or a line break, "
+            "which a language file cannot hold: the record is skipped\n"
+            "kezdict: g.csv:5: the English field holds a double quote or a line break, "
+            "which a language file cannot hold: the record is skipped\n");
+  EXPECT_EQ(r.status, 1);
+  dir.write("g.lng", r.out);
+  for (const std::string format : {"csv", "tsv"}) {
+    r = run_kezdict(dir.path(), {"export", "--to", format, "g.lng"});
+    EXPECT_EQ(r.status, 0) << format;
+    dir.write("back", r.out);
+    r = run_kezdict(dir.path(), {"import", "--from", format, "back"});
+    EXPECT_EQ(r.out, lng) << format;
+    EXPECT_EQ(r.status, 0) << format;
+  }
+  EXPECT_EQ(run_kezdict(dir.path(), {"export", "--to", "csv", "g.lng"}).out,
+            "english,galactic,comment\n"
+            "hello,zoxi,a greeting\n"
+            "\"ice, cream\",glacio,\n"
+            "water,xevi,\"note, with comma\"\n"
+            "\" spaced \",caf\xc3\xa9,\n");
+
+  // Without a header: the first columns; by number; another delimiter.
+  dir.write("plain.csv", "hello;zoxi\nwater;xevi;wet\n");
+  r = run_kezdict(dir.path(), {"import", "--from=csv", "--delimiter", ";", "plain.csv"});
+  EXPECT_EQ(r.out, "\"hello\", \"zoxi\"\n\"water\", \"xevi\" # wet\n");
+  dir.write("swapped.tsv", "zoxi\thello\n");
+  r = run_kezdict(dir.path(),
+                  {"import", "--from", "tsv", "--columns", "2,1", "swapped.tsv"});
+  EXPECT_EQ(r.out, "\"hello\", \"zoxi\"\n");
+  r = run_kezdict(dir.path(),
+                  {"import", "--from", "csv", "--columns", "en,gal", "g.csv"});
+  EXPECT_EQ(r.err,
+            "kezdict: g.csv: no columns 'en,gal' in its header (--columns "
+            "ENGLISH,GALACTIC)\n");
+  EXPECT_EQ(r.status, 2);
+  r = run_kezdict(dir.path(), {"import", "--from", "xls", "g.csv"});
+  EXPECT_EQ(r.err, "kezdict: --from takes csv or tsv, not 'xls'\n");
+  EXPECT_EQ(r.status, 2);
+}
+
 TEST_F(KezdictE2eTest, UsageErrors) {
   const struct {
     std::vector<std::string> args;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/glossary/delimited.h"
 #include "core/langfile.h"
 #include "core/text/phrase_table.h"
 #include "core/text/unicode.h"
@@ -398,6 +399,181 @@ int run_stats(Run& run) {
   return run.print(out) ? kDictToolOk : run.status;
 }
 
+// --- import and export ---------------------------------------------------
+
+/// The comment of a pair line, as export reads it from what follows the
+/// fourth quote and import writes it there: " # comment".
+constexpr std::string_view kCommentMark = " # ";
+
+/// The delimiter and quoting of a glossary format.
+struct Delimited {
+  char delimiter;
+  glossary::Quoting quoting;
+};
+
+/// The format `format` (csv or tsv) with the delimiter of --delimiter, or
+/// nothing, with the fault reported, for a format or delimiter there is no
+/// such thing as.
+std::optional<Delimited> delimited_format(std::string_view option, Run& run) {
+  const std::string format = run.value(option, "");
+  std::optional<Delimited> d;
+  if (format == "csv") d = Delimited{',', glossary::Quoting::rfc4180};
+  if (format == "tsv") d = Delimited{'\t', glossary::Quoting::none};
+  if (!d) {
+    run.report(std::string(option) + " takes csv or tsv, not '" + format + "'");
+    return std::nullopt;
+  }
+  if (run.has("--delimiter")) {
+    const std::string delimiter = run.value("--delimiter", "");
+    if (delimiter.size() != 1 || delimiter == "\"" || delimiter == "\n" ||
+        delimiter == "\r") {
+      run.report("--delimiter takes one byte, not a double quote or a line break");
+      return std::nullopt;
+    }
+    d->delimiter = delimiter[0];
+  }
+  return d;
+}
+
+/// The 0-based place of the column `name` among `header`'s fields (by name,
+/// whatever the case of ASCII letters), or of the column numbered `name`
+/// from 1; nothing when there is none.
+std::optional<std::size_t> column_place(std::string_view name,
+                                        const std::vector<std::string>* header) {
+  if (!name.empty() && name.size() < 10 &&
+      name.find_first_not_of("0123456789") == std::string_view::npos) {
+    const std::size_t n = std::stoul(std::string(name));
+    if (n == 0) return std::nullopt;
+    return n - 1;
+  }
+  if (!header) return std::nullopt;
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return text;
+  };
+  for (std::size_t i = 0; i < header->size(); ++i)
+    if (lower((*header)[i]) == lower(std::string(name))) return i;
+  return std::nullopt;
+}
+
+int run_import(Run& run) {
+  const std::optional<Delimited> d = delimited_format("--from", run);
+  if (!d) return kDictToolUnusable;
+  const std::string& name = run.files[0];
+  DictFile file;
+  if (!run.read(name, file)) return run.status;
+  std::vector<glossary::Problem> problems;
+  const std::vector<glossary::Record> records =
+      glossary::read_delimited(file.bytes(), d->delimiter, d->quoting, problems);
+
+  // The columns: by name from a header, or by number; a header unless the
+  // columns are numbers, or the options say otherwise. Without options, a
+  // first record that names the columns english and galactic is a header,
+  // and else the columns are the first two, a third the comment.
+  std::string columns = run.value("--columns", "english,galactic");
+  if (!run.has("--columns") && !run.has("--header") && !run.has("--no-header") &&
+      !records.empty() &&
+      !(column_place("english", &records.front().fields) &&
+        column_place("galactic", &records.front().fields)))
+    columns = "1,2";
+  const std::size_t comma = columns.find(',');
+  const std::string english_name = columns.substr(0, comma);
+  const std::string galactic_name =
+      comma == std::string::npos ? std::string() : columns.substr(comma + 1);
+  const bool by_number = column_place(english_name, nullptr).has_value() &&
+                         column_place(galactic_name, nullptr).has_value();
+  bool header = !by_number;
+  if (run.has("--header")) header = true;
+  if (run.has("--no-header")) header = false;
+  const std::vector<std::string>* names =
+      header && !records.empty() ? &records.front().fields : nullptr;
+  const auto english_at = column_place(english_name, names);
+  const auto galactic_at = column_place(galactic_name, names);
+  const auto comment_at = names ? column_place("comment", names)
+                                : column_place(by_number ? "3" : "", nullptr);
+  if (!english_at || !galactic_at || *english_at == *galactic_at) {
+    run.report(name, "no columns '" + columns + "'" + (names ? " in its header" : "") +
+                         " (--columns ENGLISH,GALACTIC)");
+    return kDictToolUnusable;
+  }
+  for (const glossary::Problem& p : problems)
+    run.report(name + ":" + std::to_string(p.line),
+               p.message + ": the record is skipped");
+  bool skipped = !problems.empty();
+  std::string out;
+  for (std::size_t r = names ? 1 : 0; r < records.size(); ++r) {
+    const glossary::Record& rec = records[r];
+    const auto field = [&](std::optional<std::size_t> at) -> std::string_view {
+      return at && *at < rec.fields.size() ? std::string_view(rec.fields[*at]) : "";
+    };
+    const std::string_view english = field(english_at), galactic = field(galactic_at),
+                           comment = field(comment_at);
+    if (english.empty() && galactic.empty()) continue;
+    const std::string where = name + ":" + std::to_string(rec.line);
+    const auto holdable = [&](std::string_view text, std::string_view what) {
+      if (language_file_can_hold(text) && text.find('\r') == std::string_view::npos)
+        return true;
+      run.report(where, "the " + std::string(what) +
+                            " field holds a double quote or a line break, which a "
+                            "language file cannot hold: the record is skipped");
+      skipped = true;
+      return false;
+    };
+    if (!holdable(english, "English") || !holdable(galactic, "galactic") ||
+        !holdable(comment, "comment"))
+      continue;
+    out += canonical_line(english, galactic,
+                          comment.empty()
+                              ? std::string()
+                              : std::string(kCommentMark) + std::string(comment));
+  }
+  if (!run.print(out)) return run.status;
+  return skipped ? kDictToolFound : kDictToolOk;
+}
+
+int run_export(Run& run) {
+  const std::optional<Delimited> d = delimited_format("--to", run);
+  if (!d) return kDictToolUnusable;
+  const std::string& name = run.files[0];
+  DictFile file;
+  if (!run.read(name, file)) return run.status;
+  // What follows a pair is its comment, without the mark import writes.
+  const auto comment_of = [&](const DictFile::Line& l) {
+    std::string_view rest = file.rest(l);
+    if (rest.starts_with(kCommentMark)) return rest.substr(kCommentMark.size());
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+      rest.remove_prefix(1);
+    return rest;
+  };
+  bool comments = false;
+  for (const DictFile::Line& l : file.lines())
+    comments = comments || (l.has_pair() && !comment_of(l).empty());
+  std::string out;
+  std::vector<std::string_view> fields = {"english", "galactic"};
+  if (comments) fields.push_back("comment");
+  glossary::write_record(out, fields, d->delimiter, d->quoting);
+  bool skipped = false;
+  for (const DictFile::Line& l : file.lines()) {
+    if (!l.has_pair()) continue;
+    fields = {file.english(l), file.galactic(l)};
+    if (comments) fields.push_back(comment_of(l));
+    const bool fits = std::all_of(fields.begin(), fields.end(), [&](std::string_view f) {
+      return glossary::field_fits_unquoted(f, d->delimiter);
+    });
+    if (d->quoting == glossary::Quoting::none && !fits) {
+      run.report(name + ":" + std::to_string(l.number),
+                 "a text holds the delimiter, which " + run.value("--to", "") +
+                     " cannot quote: the pair is skipped");
+      skipped = true;
+      continue;
+    }
+    glossary::write_record(out, fields, d->delimiter, d->quoting);
+  }
+  if (!run.print(out)) return run.status;
+  return skipped ? kDictToolFound : kDictToolOk;
+}
+
 // --- the table of subcommands ---------------------------------------------
 
 const std::vector<Command>& commands() {
@@ -439,6 +615,25 @@ const std::vector<Command>& commands() {
        1,
        1,
        run_stats},
+      {"import",
+       "--from csv|tsv [--columns ENGLISH,GALACTIC] [--header|--no-header] "
+       "[--delimiter C] FILE",
+       "write the pairs of a glossary as a language file, a comment column after them",
+       {{"--from", true},
+        {"--columns", true},
+        {"--header"},
+        {"--no-header"},
+        {"--delimiter", true}},
+       1,
+       1,
+       run_import},
+      {"export",
+       "--to csv|tsv [--delimiter C] FILE",
+       "write the pairs of a language file as a glossary with a header",
+       {{"--to", true}, {"--delimiter", true}},
+       1,
+       1,
+       run_export},
   };
   return kCommands;
 }
