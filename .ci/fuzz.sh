@@ -6,14 +6,14 @@
 # the input that found it.
 #
 #   FUZZ_SECONDS   seconds per target (default 60)
-#   FUZZ_TARGETS   the targets to run, separated by spaces (default: all six)
+#   FUZZ_TARGETS   the targets to run, separated by spaces (default: all seven)
 #   FUZZ_KEEP      a directory to copy the grown corpora and any findings into
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 seconds=${FUZZ_SECONDS:-60}
-read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdline text}"
+read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdline text glossary}"
 
 # clang and its sanitizer and fuzzer runtimes, and utf8proc for the core.
 # shellcheck source=.ci/packages.sh

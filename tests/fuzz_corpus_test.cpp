@@ -19,6 +19,7 @@ void run_stream(const std::uint8_t* data, std::size_t size);
 void run_interactive(const std::uint8_t* data, std::size_t size);
 void run_cmdline(const std::uint8_t* data, std::size_t size);
 void run_text(const std::uint8_t* data, std::size_t size);
+void run_glossary(const std::uint8_t* data, std::size_t size);
 }  // namespace kez::fuzz
 
 namespace kez {
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                                            Target{"stream", fuzz::run_stream},
                                            Target{"interactive", fuzz::run_interactive},
                                            Target{"cmdline", fuzz::run_cmdline},
-                                           Target{"text", fuzz::run_text}),
+                                           Target{"text", fuzz::run_text},
+                                           Target{"glossary", fuzz::run_glossary}),
                          [](const ::testing::TestParamInfo<Target>& info) {
                            return std::string(info.param.name);
                          });
