@@ -180,8 +180,6 @@ TEST_F(KezdictE2eTest, SortKeepsEveryLookupsWinner) {
       r.err,
       "kezdict: s.lng:2: galactic \"ba\" would give \"apple\" instead of \"zebra\" of "
       "line 1\n"
-      "kezdict: s.lng:2: galactic \"ba\" (case folded) would give \"apple\" instead of "
-      "\"zebra\" of line 1\n"
       "kezdict: s.lng: not sorted: the sort would change what the other column gives "
       "(--force sorts all the same)\n");
   EXPECT_EQ(r.status, 1);

@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -256,25 +257,37 @@ int run_sort(Run& run) {
   };
   std::vector<std::size_t> before(groups.size());
   for (std::size_t i = 0; i < before.size(); ++i) before[i] = i;
-  std::size_t changed = 0;
+  // Each change once, exact before folded, by the line of the pair that
+  // would win.
+  struct Change {
+    std::size_t was, now;
+    bool folded;
+  };
+  std::vector<Change> changes;
+  std::set<std::pair<std::size_t, std::size_t>> told;
   for (const bool folded : {false, true}) {
     const auto was = winners(before, folded), is = winners(order, folded);
     for (const auto& [key, g] : was) {
       const std::size_t now = is.at(key);
-      if (now == g) continue;
-      ++changed;
-      const DictFile::Line& a = lines[groups[g].pair];
-      const DictFile::Line& b = lines[groups[now].pair];
-      run.report(name + ":" + std::to_string(b.number),
-                 std::string(by_english ? "galactic " : "English ") + "\"" +
-                     std::string(other(now)) + "\"" + (folded ? " (case folded)" : "") +
-                     " would give \"" +
-                     std::string(by_english ? file.english(b) : file.galactic(b)) +
-                     "\" instead of \"" +
-                     std::string(by_english ? file.english(a) : file.galactic(a)) +
-                     "\" of line " + std::to_string(a.number));
+      if (now != g && told.insert({g, now}).second) changes.push_back({g, now, folded});
     }
   }
+  std::stable_sort(changes.begin(), changes.end(), [&](const Change& x, const Change& y) {
+    return groups[x.now].pair < groups[y.now].pair;
+  });
+  for (const Change& c : changes) {
+    const DictFile::Line& a = lines[groups[c.was].pair];
+    const DictFile::Line& b = lines[groups[c.now].pair];
+    run.report(name + ":" + std::to_string(b.number),
+               std::string(by_english ? "galactic " : "English ") + "\"" +
+                   std::string(other(c.now)) + "\"" + (c.folded ? " (case folded)" : "") +
+                   " would give \"" +
+                   std::string(by_english ? file.english(b) : file.galactic(b)) +
+                   "\" instead of \"" +
+                   std::string(by_english ? file.english(a) : file.galactic(a)) +
+                   "\" of line " + std::to_string(a.number));
+  }
+  const std::size_t changed = changes.size();
   if (changed && !run.has("--force")) {
     run.report(name,
                "not sorted: the sort would change what the other column gives "
