@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "core/dictionary.h"
 #include "core/separators.h"
+#include "core/text/char_facts.h"
 #include "core/text/unicode.h"
 #include "core/text_reach.h"
 
@@ -79,11 +81,45 @@ const char* invisible_name(char32_t c) {
   return nullptr;
 }
 
+/// The first of the lines with each key, in a table made for a number of
+/// keys known at the start: a key is given as its hash and a test of
+/// whether the key of a line kept is the same. A line is kept as its place
+/// in the file's lines, so the table costs four bytes a place.
+class FirstOf {
+ public:
+  explicit FirstOf(std::size_t keys) {
+    std::size_t size = 16;
+    while (size < 2 * keys) size *= 2;
+    slots_.assign(size, 0);
+  }
+  /// The place of the first line with the key of hash `hash` (`same(i)`
+  /// tells whether line `i`'s key is it), or, when none is kept yet, nothing,
+  /// with `line` kept as its first.
+  template <class Same>
+  std::optional<std::size_t> first(std::uint64_t hash, std::size_t line, Same&& same) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == 0) {
+        slots_[i] = static_cast<std::uint32_t>(line + 1);
+        return std::nullopt;
+      }
+      if (same(slots_[i] - 1)) return slots_[i] - 1;
+    }
+  }
+
+ private:
+  std::vector<std::uint32_t> slots_;  // a line's place + 1; 0 for a free one
+};
+
 /// Collects the problems of one file.
 class Checker {
  public:
   Checker(const DictFile& file, std::span<const Check* const> skipped)
-      : file_(file), skipped_(skipped) {}
+      : file_(file),
+        skipped_(skipped),
+        pairs_(file.pairs()),
+        english_{FirstOf(file.pairs()), FirstOf(file.pairs())},
+        galactic_{FirstOf(file.pairs()), FirstOf(file.pairs())} {}
 
   std::vector<Problem> run() {
     const std::string_view bytes = file_.bytes();
@@ -136,11 +172,10 @@ class Checker {
   }
 
  private:
-  /// One column's earlier texts: the line of each text's first pair and
-  /// its partner, by exact text and by folded key.
+  /// One column's earlier texts: the line of each text's first pair, by
+  /// exact text and by folded key.
   struct Column {
-    std::unordered_map<std::string_view, const DictFile::Line*> exact;
-    std::unordered_map<std::string, const DictFile::Line*> folded;
+    FirstOf exact, folded;
   };
 
   void add(std::size_t line, std::string_view check, std::string message) {
@@ -214,33 +249,48 @@ class Checker {
   }
 
   /// The checks of a pair against the pairs before it, in one column.
+  static std::uint64_t hash(std::string_view text) {
+    return std::hash<std::string_view>()(text);
+  }
+  /// The folded key of `text`, in `out`.
+  void fold(std::string_view text, std::string& out) {
+    unicode::keys_of(text, facts_, exact_scratch_, out);
+  }
+
   void against_earlier(const DictFile::Line& l, Column& column, std::string_view side,
-                       std::string_view check, std::string_view text,
-                       std::string_view partner, bool english) {
-    const auto partner_of = [&](const DictFile::Line* e) {
-      return english ? file_.galactic(*e) : file_.english(*e);
+                       std::string_view check, bool english) {
+    const auto text_of = [&](const DictFile::Line& e) {
+      return english ? file_.english(e) : file_.galactic(e);
     };
-    const auto [it, added] = column.exact.try_emplace(text, &l);
-    if (!added) {
-      const DictFile::Line* earlier = it->second;
+    const auto partner_of = [&](const DictFile::Line& e) {
+      return english ? file_.galactic(e) : file_.english(e);
+    };
+    const std::string_view text = text_of(l), partner = partner_of(l);
+    const auto& lines = file_.lines();
+    const std::size_t at = static_cast<std::size_t>(&l - lines.data());
+    if (const auto e = column.exact.first(
+            hash(text), at, [&](std::size_t i) { return text_of(lines[i]) == text; })) {
+      const DictFile::Line& earlier = lines[*e];
       if (partner_of(earlier) != partner)
         add(l.number, check,
             std::string(side) + " " + quoted(text) + " has the partner " +
                 quoted(partner_of(earlier)) + " on line " +
-                std::to_string(earlier->number) + ": " +
+                std::to_string(earlier.number) + ": " +
                 (english ? "English" : "galactic") + " input never gives " +
                 quoted(partner));
       return;
     }
     if (text.empty()) return;
-    const auto [f, fresh] = column.folded.try_emplace(unicode::folded_key(text), &l);
-    if (!fresh && partner_of(f->second) != partner) {
-      const DictFile::Line* earlier = f->second;
-      const std::string_view earlier_text =
-          english ? file_.english(*earlier) : file_.galactic(*earlier);
+    fold(text, folded_);
+    const auto f = column.folded.first(hash(folded_), at, [&](std::size_t i) {
+      fold(text_of(lines[i]), other_folded_);
+      return other_folded_ == folded_;
+    });
+    if (f && partner_of(lines[*f]) != partner) {
+      const DictFile::Line& earlier = lines[*f];
       add(l.number, "folded-conflict",
-          std::string(side) + " " + quoted(text) + " is " + quoted(earlier_text) +
-              " of line " + std::to_string(earlier->number) +
+          std::string(side) + " " + quoted(text) + " is " + quoted(text_of(earlier)) +
+              " of line " + std::to_string(earlier.number) +
               " when case is folded: with -c it never gives " + quoted(partner));
     }
   }
@@ -249,21 +299,28 @@ class Checker {
     const std::string_view english = file_.english(l), galactic = file_.galactic(l);
     text(l, "English", english);
     text(l, "galactic", galactic);
-    const std::string key = std::string(english) + '"' + std::string(galactic);
-    if (const auto [it, added] = pairs_.try_emplace(key, l.number); !added) {
-      add(l.number, "duplicate", "the pair repeats line " + std::to_string(it->second));
+    const auto& lines = file_.lines();
+    const std::size_t at = static_cast<std::size_t>(&l - lines.data());
+    if (const auto d =
+            pairs_.first(hash(english) * 31 + hash(galactic), at, [&](std::size_t i) {
+              return file_.english(lines[i]) == english &&
+                     file_.galactic(lines[i]) == galactic;
+            })) {
+      add(l.number, "duplicate",
+          "the pair repeats line " + std::to_string(lines[*d].number));
       return;
     }
-    against_earlier(l, english_, "English", "english-conflict", english, galactic, true);
-    against_earlier(l, galactic_, "galactic", "galactic-conflict", galactic, english,
-                    false);
+    against_earlier(l, english_, "English", "english-conflict", true);
+    against_earlier(l, galactic_, "galactic", "galactic-conflict", false);
   }
 
   const DictFile& file_;
   std::span<const Check* const> skipped_;
   std::vector<Problem> problems_;
-  std::unordered_map<std::string, std::size_t> pairs_;  // line of each pair's first
+  FirstOf pairs_;  // the first line of each pair
   Column english_, galactic_;
+  unicode::FactTable facts_;
+  std::string folded_, other_folded_, exact_scratch_;
 };
 
 }  // namespace

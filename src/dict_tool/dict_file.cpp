@@ -13,7 +13,11 @@ Status DictFile::read(FileSystem& fs, const std::string& path) {
     scan();
     return opened;
   }
+  // Room for the whole file at once where its size is known.
   std::string bytes;
+  if (std::uint64_t left = 0;
+      file->remaining(left).ok() && left < (std::uint64_t{1} << 40))
+    bytes.reserve(static_cast<std::size_t>(left));
   std::string piece(1 << 16, '\0');
   for (;;) {
     std::size_t got = 0;

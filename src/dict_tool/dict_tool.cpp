@@ -153,6 +153,11 @@ int run_check(Run& run) {
       out += name + ":" + std::to_string(p.line) + ": " +
              (p.check->error ? "error: " : "warning: ") + p.message + " [" +
              std::string(p.check->name) + "]\n";
+      // Written as it grows, so that a file of many problems needs no more.
+      if (out.size() >= (1 << 16)) {
+        if (!run.print(out)) return run.status;
+        out.clear();
+      }
     }
   }
   const auto count = [](std::size_t n, std::string_view what) {
