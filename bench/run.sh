@@ -16,7 +16,7 @@
 #   MICRO_MIN_TIME      Google Benchmark minimum time per benchmark, seconds (0.05)
 #   MICRO_FILTER        a --benchmark_filter for the micro-benchmarks (all)
 #   KEZ_BENCH_ONLY      the parts to run, of: checks stream scaling startup
-#                       dictsize kezcat text phrases ssh micro (all); the build and the
+#                       dictsize kezcat text phrases kezdict ssh micro (all); the build and the
 #                       data come first whatever it says
 #
 # Steps: configure and build the "bench" preset (build/bench, Release); make
@@ -81,7 +81,7 @@ section() {
   echo "== $* =="
 }
 
-PARTS="checks stream scaling startup dictsize kezcat text phrases ssh micro"
+PARTS="checks stream scaling startup dictsize kezcat text phrases kezdict ssh micro"
 ONLY=${KEZ_BENCH_ONLY:-$PARTS}
 for p in $ONLY; do
   [[ " $PARTS " == *" $p "* ]] || die "KEZ_BENCH_ONLY: no part is named $p (the parts: $PARTS)"
@@ -115,12 +115,13 @@ done
 # --- build ------------------------------------------------------------------
 section "build"
 cmake --preset bench >/dev/null || die "cmake --preset bench failed"
-cmake --build --preset bench --target kez kezcat kez_gen kez_timer kez_micro ||
+cmake --build --preset bench --target kez kezcat kezdict kez_gen kez_timer kez_micro ||
   die "the bench build failed"
 
 BUILD=$ROOT/build/bench
 KEZ=$BUILD/kez
 KEZCAT=$BUILD/kezcat
+KEZDICT=$BUILD/kezdict
 GEN=$BUILD/bench/kez_gen
 TIMER=$BUILD/bench/kez_timer
 MICRO=$BUILD/bench/kez_micro
@@ -547,6 +548,28 @@ if part phrases; then
     --cmd "long -j 1" --cd "$PHRASE_DIR/long" -s "$LONG" -- \
     taskset -c "$ONE" "$KEZCAT" -j 1 -e "$LONG" \
     --cmd "long all" --cd "$PHRASE_DIR/long" -s "$LONG" -- "$KEZCAT" -e "$LONG" ||
+    die "a timed command failed (see above)"
+fi
+
+# --- kezdict ----------------------------------------------------------------
+# kezdict on a language file of 1 000 000 pairs (of distinct made-up words,
+# in no order): check and sort, the time and the peak memory against the
+# file's size (targets: 5 s and 3 times the file).
+if part kezdict; then
+  BIG=$DATA/kezdict/big.lng
+  mkdir -p "$DATA/kezdict"
+  if [[ ! -s $BIG ]]; then
+    echo "making the language file of 1 000 000 pairs"
+    awk 'BEGIN { srand(4); for (i = 1; i <= 1000000; i++) {
+           w = ""; for (n = i; n > 0; n = int(n / 26)) w = w sprintf("%c", 97 + n % 26)
+           printf "%09d \"%sa\", \"%so\"\n", rand() * 1e9, w, w } }' |
+      sort | cut -c11- >"$BIG"
+  fi
+  section "kezdict on 1 000 000 pairs ($(($(wc -c <"$BIG") / 1000000)) MB)"
+  echo "(targets: check and sort each within 5 s and 3 times the file's size in memory)"
+  "$TIMER" -r "$ROUNDS" -w "$WARMUP" -s "$BIG" \
+    --cmd "check" -- "$KEZDICT" check "$BIG" \
+    --cmd "sort" -- "$KEZDICT" sort "$BIG" ||
     die "a timed command failed (see above)"
 fi
 
