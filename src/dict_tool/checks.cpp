@@ -11,6 +11,7 @@
 #include "core/text/char_facts.h"
 #include "core/text/unicode.h"
 #include "core/text_reach.h"
+#include "dict_tool/first_of.h"
 
 namespace kez {
 namespace {
@@ -80,36 +81,6 @@ const char* invisible_name(char32_t c) {
   if (c < 0x20 && c != 0) return "a control character";
   return nullptr;
 }
-
-/// The first of the lines with each key, in a table made for a number of
-/// keys known at the start: a key is given as its hash and a test of
-/// whether the key of a line kept is the same. A line is kept as its place
-/// in the file's lines, so the table costs four bytes a place.
-class FirstOf {
- public:
-  explicit FirstOf(std::size_t keys) {
-    std::size_t size = 16;
-    while (size < 2 * keys) size *= 2;
-    slots_.assign(size, 0);
-  }
-  /// The place of the first line with the key of hash `hash` (`same(i)`
-  /// tells whether line `i`'s key is it), or, when none is kept yet, nothing,
-  /// with `line` kept as its first.
-  template <class Same>
-  std::optional<std::size_t> first(std::uint64_t hash, std::size_t line, Same&& same) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == 0) {
-        slots_[i] = static_cast<std::uint32_t>(line + 1);
-        return std::nullopt;
-      }
-      if (same(slots_[i] - 1)) return slots_[i] - 1;
-    }
-  }
-
- private:
-  std::vector<std::uint32_t> slots_;  // a line's place + 1; 0 for a free one
-};
 
 /// Collects the problems of one file.
 class Checker {

@@ -13,11 +13,13 @@
 
 #include "core/glossary/delimited.h"
 #include "core/langfile.h"
+#include "core/text/char_facts.h"
 #include "core/text/phrase_table.h"
 #include "core/text/unicode.h"
 #include "core/text_reach.h"
 #include "dict_tool/checks.h"
 #include "dict_tool/dict_file.h"
+#include "dict_tool/first_of.h"
 #include "platform/file_write.h"
 #include "version.h"
 
@@ -232,13 +234,16 @@ int run_sort(Run& run) {
     std::string key;                  // the sorted column's folded key
   };
   const auto& lines = file.lines();
+  unicode::FactTable facts;
+  std::string exact, folded, other_folded;
   std::vector<Group> groups;
   std::size_t from = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].has_pair()) continue;
     const std::string_view text =
         by_english ? file.english(lines[i]) : file.galactic(lines[i]);
-    groups.push_back({from, i, unicode::folded_key(text)});
+    unicode::keys_of(text, facts, exact, folded);
+    groups.push_back({from, i, folded});
     from = i + 1;
   }
   std::vector<std::size_t> order(groups.size());
@@ -247,17 +252,31 @@ int run_sort(Run& run) {
     return groups[a].key < groups[b].key;
   });
 
-  // The other column's lookups, exact and folded: the first pair of each
-  // text before the sort and after it.
+  // The other column's lookups, exact and folded: for each group, the first
+  // group with its text before the sort and after it.
   const auto other = [&](std::size_t g) {
     const DictFile::Line& l = lines[groups[g].pair];
     return by_english ? file.galactic(l) : file.english(l);
   };
-  const auto winners = [&](const std::vector<std::size_t>& seq, bool folded) {
-    std::unordered_map<std::string, std::size_t> first;
-    for (const std::size_t g : seq)
-      first.try_emplace(folded ? unicode::folded_key(other(g)) : std::string(other(g)),
-                        g);
+  const auto winners = [&](const std::vector<std::size_t>& seq, bool by_fold) {
+    std::vector<std::uint32_t> first(groups.size());
+    FirstOf table(groups.size());
+    for (const std::size_t g : seq) {
+      std::uint64_t hash;
+      if (by_fold) {
+        unicode::keys_of(other(g), facts, exact, folded);
+        hash = std::hash<std::string_view>()(folded);
+      } else {
+        hash = std::hash<std::string_view>()(other(g));
+      }
+      const auto f = table.first(hash, g, [&](std::size_t e) {
+        if (!by_fold) return other(e) == other(g);
+        unicode::keys_of(other(e), facts, exact, other_folded);
+        unicode::keys_of(other(g), facts, exact, folded);
+        return other_folded == folded;
+      });
+      first[g] = static_cast<std::uint32_t>(f.value_or(g));
+    }
     return first;
   };
   std::vector<std::size_t> before(groups.size());
@@ -270,11 +289,13 @@ int run_sort(Run& run) {
   };
   std::vector<Change> changes;
   std::set<std::pair<std::size_t, std::size_t>> told;
-  for (const bool folded : {false, true}) {
-    const auto was = winners(before, folded), is = winners(order, folded);
-    for (const auto& [key, g] : was) {
-      const std::size_t now = is.at(key);
-      if (now != g && told.insert({g, now}).second) changes.push_back({g, now, folded});
+  for (const bool by_fold : {false, true}) {
+    const auto was = winners(before, by_fold), is = winners(order, by_fold);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      // A group that gave its text before, and the one that gives it after.
+      const std::size_t now = is[g];
+      if (was[g] == g && now != g && told.insert({g, now}).second)
+        changes.push_back({g, now, by_fold});
     }
   }
   std::stable_sort(changes.begin(), changes.end(), [&](const Change& x, const Change& y) {
