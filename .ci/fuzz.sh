@@ -18,7 +18,7 @@ read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdlin
 # clang and its sanitizer and fuzzer runtimes, and utf8proc for the core.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing clang libclang-rt-14-dev libutf8proc-dev
+install_missing clang libclang-rt-14-dev libutf8proc-dev libpugixml-dev
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target kez_fuzzers

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing mandoc clang clang-tidy libreadline-dev pkg-config libutf8proc-dev
+install_missing mandoc clang clang-tidy libreadline-dev pkg-config libutf8proc-dev libpugixml-dev
 
 status=0
 

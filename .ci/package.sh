@@ -13,10 +13,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-shlibdeps (dpkg-dev) writes the Depends line; libreadline-dev and
-# pkg-config give the package its line editor, libutf8proc-dev its Unicode.
+# pkg-config give the package its line editor, libutf8proc-dev its Unicode,
+# libpugixml-dev kezdict's TBX.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing dpkg-dev libreadline-dev pkg-config libutf8proc-dev file
+install_missing dpkg-dev libreadline-dev pkg-config libutf8proc-dev libpugixml-dev file
 # dpkg-buildflags (dpkg-dev) gives the build flags; lintian and
 # hardening-check (devscripts) check the package.
 install_missing lintian devscripts
