@@ -301,8 +301,65 @@ TEST_F(KezdictE2eTest, ImportAndExportGlossariesAndBack) {
             "ENGLISH,GALACTIC)\n");
   EXPECT_EQ(r.status, 2);
   r = run_kezdict(dir.path(), {"import", "--from", "xls", "g.csv"});
-  EXPECT_EQ(r.err, "kezdict: --from takes csv or tsv, not 'xls'\n");
+  EXPECT_EQ(r.err, "kezdict: --from takes csv, tsv or tbx, not 'xls'\n");
   EXPECT_EQ(r.status, 2);
+}
+
+// TBX from a terminology tool, v2 and v3, with other language tags; back
+// again; and documents that declare entities refused before anything is
+// read from them.
+TEST_F(KezdictE2eTest, ImportAndExportTbxAndRefuseDeclaredEntities) {
+  dir.write(
+      "v3.tbx",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<tbx type=\"TBX-Basic\" style=\"dct\" xml:lang=\"en\" "
+      "xmlns=\"urn:iso:std:iso:30042:ed-2\">\n"
+      "<text><body>\n"
+      "<conceptEntry id=\"c1\"><note>a greeting</note>\n"
+      "<langSec xml:lang=\"en-GB\"><termSec><term>hello</term></termSec></langSec>\n"
+      "<langSec xml:lang=\"x-gal\"><termSec><term>zoxi</term></termSec></langSec>\n"
+      "</conceptEntry>\n"
+      "<conceptEntry id=\"c2\">\n"
+      "<langSec xml:lang=\"en\"><termSec><term>R&amp;D</term></termSec></langSec>\n"
+      "</conceptEntry>\n"
+      "</body></text></tbx>\n");
+  Result r = run_kezdict(
+      dir.path(), {"import", "--from", "tbx", "--languages", "en,x-gal", "v3.tbx"});
+  EXPECT_EQ(r.out, "\"hello\", \"zoxi\" # a greeting\n");
+  EXPECT_EQ(r.err, "kezdict: v3.tbx:8: entry without a galactic term\n");
+  EXPECT_EQ(r.status, 1);
+
+  const std::string lng =
+      "\"hello\", \"zoxi\" # a greeting\n\"R&D <x>\", \"caf\xc3\xa9\"\n\" spaced \", "
+      "\"s\"\n";
+  dir.write("g.lng", lng);
+  r = run_kezdict(dir.path(), {"export", "--to", "tbx", "g.lng"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("<martif type=\"TBX\" xml:lang=\"en\">"), std::string::npos);
+  EXPECT_NE(r.out.find("<langSet xml:lang=\"qga\">"), std::string::npos);
+  dir.write("g.tbx", r.out);
+  r = run_kezdict(dir.path(), {"import", "--from", "tbx", "g.tbx"});
+  EXPECT_EQ(r.out, lng);
+  EXPECT_EQ(r.status, 0);
+
+  // Nothing is read from a file that declares its own entities, however
+  // harmless the rest of it looks.
+  const std::string entry =
+      "<martif type=\"TBX\"><text><body><termEntry>"
+      "<langSet xml:lang=\"en\"><tig><term>&x;</term></tig></langSet>"
+      "<langSet xml:lang=\"qga\"><tig><term>y</term></tig></langSet>"
+      "</termEntry></body></text></martif>\n";
+  for (const std::string& doctype :
+       {std::string(
+            "<!DOCTYPE martif [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+            "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY x \"&b;&b;&b;&b;&b;\">]>\n"),
+        std::string("<!DOCTYPE martif [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n")}) {
+    dir.write("bad.tbx", "<?xml version=\"1.0\"?>\n" + doctype + entry);
+    r = run_kezdict(dir.path(), {"import", "--from", "tbx", "bad.tbx"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kezdict: bad.tbx:2: a document type declaration is refused\n");
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 TEST_F(KezdictE2eTest, UsageErrors) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/glossary/delimited.h"
+#include "core/glossary/tbx.h"
 #include "core/langfile.h"
 #include "core/text/char_facts.h"
 #include "core/text/phrase_table.h"
@@ -459,7 +460,7 @@ std::optional<Delimited> delimited_format(std::string_view option, Run& run) {
   if (format == "csv") d = Delimited{',', glossary::Quoting::rfc4180};
   if (format == "tsv") d = Delimited{'\t', glossary::Quoting::none};
   if (!d) {
-    run.report(std::string(option) + " takes csv or tsv, not '" + format + "'");
+    run.report(std::string(option) + " takes csv, tsv or tbx, not '" + format + "'");
     return std::nullopt;
   }
   if (run.has("--delimiter")) {
@@ -496,7 +497,66 @@ std::optional<std::size_t> column_place(std::string_view name,
   return std::nullopt;
 }
 
+/// The language tags of --languages ENGLISH,GALACTIC (en,qga), or
+/// nothing, with the fault reported.
+std::optional<glossary::TbxLanguages> tbx_languages(Run& run) {
+  glossary::TbxLanguages tags;
+  if (!run.has("--languages")) return tags;
+  const std::string given = run.value("--languages", "");
+  const std::size_t comma = given.find(',');
+  if (comma == std::string::npos || comma == 0 || comma + 1 == given.size()) {
+    run.report("--languages takes two language tags, ENGLISH,GALACTIC, not '" + given +
+               "'");
+    return std::nullopt;
+  }
+  tags.english = given.substr(0, comma);
+  tags.galactic = given.substr(comma + 1);
+  return tags;
+}
+
+/// A pair line of a term pair, with its note as the comment; false, with
+/// the fault reported, when a language file cannot hold it.
+bool put_term_pair(Run& run, const std::string& where, std::string_view english,
+                   std::string_view galactic, std::string_view comment,
+                   std::string& out) {
+  for (const auto& [text, what] :
+       {std::pair{english, "English"}, {galactic, "galactic"}, {comment, "comment"}}) {
+    if (language_file_can_hold(text) && text.find('\r') == std::string_view::npos)
+      continue;
+    run.report(where, "the " + std::string(what) +
+                          " field holds a double quote or a line break, which a language "
+                          "file cannot hold: the record is skipped");
+    return false;
+  }
+  out += canonical_line(
+      english, galactic,
+      comment.empty() ? std::string() : std::string(kCommentMark) + std::string(comment));
+  return true;
+}
+
+int import_tbx(Run& run) {
+  const auto tags = tbx_languages(run);
+  if (!tags) return kDictToolUnusable;
+  const std::string& name = run.files[0];
+  DictFile file;
+  if (!run.read(name, file)) return run.status;
+  std::vector<glossary::TbxProblem> problems;
+  const std::vector<glossary::TermPair> pairs =
+      glossary::read_tbx(file.bytes(), *tags, problems);
+  for (const glossary::TbxProblem& p : problems)
+    run.report(p.line ? name + ":" + std::to_string(p.line) : name, p.message);
+  bool skipped = !problems.empty();
+  std::string out;
+  for (const glossary::TermPair& p : pairs)
+    skipped = !put_term_pair(run, name + ":" + std::to_string(p.line), p.english,
+                             p.galactic, p.note, out) ||
+              skipped;
+  if (!run.print(out)) return run.status;
+  return skipped ? kDictToolFound : kDictToolOk;
+}
+
 int run_import(Run& run) {
+  if (run.value("--from", "") == "tbx") return import_tbx(run);
   const std::optional<Delimited> d = delimited_format("--from", run);
   if (!d) return kDictToolUnusable;
   const std::string& name = run.files[0];
@@ -549,45 +609,62 @@ int run_import(Run& run) {
     const std::string_view english = field(english_at), galactic = field(galactic_at),
                            comment = field(comment_at);
     if (english.empty() && galactic.empty()) continue;
-    const std::string where = name + ":" + std::to_string(rec.line);
-    const auto holdable = [&](std::string_view text, std::string_view what) {
-      if (language_file_can_hold(text) && text.find('\r') == std::string_view::npos)
-        return true;
-      run.report(where, "the " + std::string(what) +
-                            " field holds a double quote or a line break, which a "
-                            "language file cannot hold: the record is skipped");
+    if (!put_term_pair(run, name + ":" + std::to_string(rec.line), english, galactic,
+                       comment, out))
       skipped = true;
-      return false;
-    };
-    if (!holdable(english, "English") || !holdable(galactic, "galactic") ||
-        !holdable(comment, "comment"))
-      continue;
-    out += canonical_line(english, galactic,
-                          comment.empty()
-                              ? std::string()
-                              : std::string(kCommentMark) + std::string(comment));
   }
   if (!run.print(out)) return run.status;
   return skipped ? kDictToolFound : kDictToolOk;
 }
 
+/// What follows a pair on its line, as its comment: without the mark import
+/// writes, or the white space before it.
+std::string_view comment_of(const DictFile& file, const DictFile::Line& l) {
+  std::string_view rest = file.rest(l);
+  if (rest.starts_with(kCommentMark)) return rest.substr(kCommentMark.size());
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+    rest.remove_prefix(1);
+  return rest;
+}
+
+int export_tbx(Run& run) {
+  const auto tags = tbx_languages(run);
+  if (!tags) return kDictToolUnusable;
+  const std::string& name = run.files[0];
+  DictFile file;
+  if (!run.read(name, file)) return run.status;
+  std::vector<glossary::TermPair> pairs;
+  for (const DictFile::Line& l : file.lines()) {
+    if (!l.has_pair()) continue;
+    pairs.push_back({l.number, std::string(file.english(l)),
+                     std::string(file.galactic(l)), std::string(comment_of(file, l))});
+    const glossary::TermPair& p = pairs.back();
+    if (!glossary::tbx_can_hold(p.english) || !glossary::tbx_can_hold(p.galactic) ||
+        !glossary::tbx_can_hold(p.note)) {
+      run.report(name + ":" + std::to_string(l.number),
+                 "a text holds a control character or bytes that are not UTF-8, which "
+                 "TBX cannot hold: nothing written");
+      return kDictToolFound;
+    }
+  }
+  std::string out;
+  if (!glossary::write_tbx(out, pairs, *tags)) {
+    run.report("--languages: two different tags, each one TBX can hold, are needed");
+    return kDictToolUnusable;
+  }
+  return run.print(out) ? kDictToolOk : run.status;
+}
+
 int run_export(Run& run) {
+  if (run.value("--to", "") == "tbx") return export_tbx(run);
   const std::optional<Delimited> d = delimited_format("--to", run);
   if (!d) return kDictToolUnusable;
   const std::string& name = run.files[0];
   DictFile file;
   if (!run.read(name, file)) return run.status;
-  // What follows a pair is its comment, without the mark import writes.
-  const auto comment_of = [&](const DictFile::Line& l) {
-    std::string_view rest = file.rest(l);
-    if (rest.starts_with(kCommentMark)) return rest.substr(kCommentMark.size());
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
-      rest.remove_prefix(1);
-    return rest;
-  };
   bool comments = false;
   for (const DictFile::Line& l : file.lines())
-    comments = comments || (l.has_pair() && !comment_of(l).empty());
+    comments = comments || (l.has_pair() && !comment_of(file, l).empty());
   std::string out;
   std::vector<std::string_view> fields = {"english", "galactic"};
   if (comments) fields.push_back("comment");
@@ -596,7 +673,7 @@ int run_export(Run& run) {
   for (const DictFile::Line& l : file.lines()) {
     if (!l.has_pair()) continue;
     fields = {file.english(l), file.galactic(l)};
-    if (comments) fields.push_back(comment_of(l));
+    if (comments) fields.push_back(comment_of(file, l));
     const bool fits = std::all_of(fields.begin(), fields.end(), [&](std::string_view f) {
       return glossary::field_fits_unquoted(f, d->delimiter);
     });
@@ -655,21 +732,22 @@ const std::vector<Command>& commands() {
        1,
        run_stats},
       {"import",
-       "--from csv|tsv [--columns ENGLISH,GALACTIC] [--header|--no-header] "
-       "[--delimiter C] FILE",
+       "--from csv|tsv|tbx [--columns ENGLISH,GALACTIC] [--header|--no-header] "
+       "[--delimiter C] [--languages EN,GAL] FILE",
        "write the pairs of a glossary as a language file, a comment column after them",
        {{"--from", true},
         {"--columns", true},
         {"--header"},
         {"--no-header"},
-        {"--delimiter", true}},
+        {"--delimiter", true},
+        {"--languages", true}},
        1,
        1,
        run_import},
       {"export",
-       "--to csv|tsv [--delimiter C] FILE",
-       "write the pairs of a language file as a glossary with a header",
-       {{"--to", true}, {"--delimiter", true}},
+       "--to csv|tsv|tbx [--delimiter C] [--languages EN,GAL] FILE",
+       "write the pairs of a language file as a glossary",
+       {{"--to", true}, {"--delimiter", true}, {"--languages", true}},
        1,
        1,
        run_export},
