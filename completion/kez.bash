@@ -180,38 +180,39 @@ _kezcat() {
 complete -F _kezcat kezcat
 
 _kezdict() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev="" help usage word
+  local cur=${COMP_WORDS[COMP_CWORD]} prev="" help usage
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
   help=$("${COMP_WORDS[0]}" --help 2>/dev/null) || return 0
 
-  if ((COMP_CWORD == 1)); then
-    for word in $(sed -n 's/^  kezdict \([a-z]*\) .*/\1/p' <<<"$help") --help --version; do
-      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+  # Offers each line of standard input that begins with the word completed.
+  _kezdict_offer() {
+    local word
+    while IFS= read -r word; do
+      [[ -n $word && $word == "$cur"* ]] && COMPREPLY+=("$word")
     done
+  }
+  if ((COMP_CWORD == 1)); then
+    _kezdict_offer < <(sed -n 's/^  kezdict \([a-z]*\) .*/\1/p' <<<"$help"; printf '%s\n' --help --version)
     return 0
   fi
   # The usage of the subcommand given, "kezdict NAME ARGUMENTS".
   usage=$(sed -n "s/^  kezdict ${COMP_WORDS[1]//[^a-z]/} //p" <<<"$help")
 
   if [[ $prev == --ignore ]]; then
-    for word in $(sed -n 's/^  \([a-z0-9-]*\)  *\(error\|warning\): .*/\1/p' <<<"$help"); do
-      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
-    done
+    _kezdict_offer < <(sed -n 's/^  \([a-z0-9-]*\)  *\(error\|warning\): .*/\1/p' <<<"$help")
     return 0
   fi
-  if [[ $prev == --* && $usage == *"[$prev "* ]]; then
-    local values=${usage#*"[$prev "}
-    values=${values%%]*}
-    for word in ${values//|/ }; do
-      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
-    done
+  if [[ $prev == --* && $usage == *"$prev "* ]]; then
+    # Its values as its usage lists them: "--by english|galactic".
+    local values=${usage#*"$prev "}
+    values=${values%%[] ]*}
+    [[ $values == *[A-Z]* ]] && return 0  # a name to type, not values to offer
+    _kezdict_offer < <(tr '|' '\n' <<<"$values")
     return 0
   fi
   if [[ $cur == -* ]]; then
-    for word in $(grep -o -- '-[-a-z]*' <<<"$usage" | grep -v -- '^-$'); do
-      [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
-    done
+    _kezdict_offer < <(grep -o -- '-[-a-z]*' <<<"$usage" | grep -v -- '^-$')
     return 0
   fi
   _kez_file_names "$cur" lng

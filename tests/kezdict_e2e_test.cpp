@@ -3,6 +3,8 @@
 // write, and what they refuse; what stats counts; and usage errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -360,6 +362,38 @@ TEST_F(KezdictE2eTest, ImportAndExportTbxAndRefuseDeclaredEntities) {
     EXPECT_EQ(r.err, "kezdict: bad.tbx:2: a document type declaration is refused\n");
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// The shell's completion offers what kezdict's help lists: subcommands,
+// each one's options, the checks, and the values an option names.
+TEST_F(KezdictE2eTest, ShellCompletionReadsTheHelp) {
+  if (std::system("bash -c true") != 0) GTEST_SKIP() << "no bash";
+  const std::string script = (std::filesystem::path(KEZ_SAMPLE_DICTIONARY).parent_path() /
+                              "completion" / "kez.bash")
+                                 .string();
+  const std::string bin = std::filesystem::path(kezdict_binary()).parent_path().string();
+  const auto offers = [&](const std::string& words) {
+    dir.write("words", words);
+    const std::string command =
+        "cd \"" + dir.path() + "\" && PATH=\"" + bin + ":$PATH\" bash -c 'source \"" +
+        script +
+        "\"; read -r -a COMP_WORDS < words; "
+        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+        "[[ $(tail -c 1 words) == \" \" ]] && COMP_WORDS+=(\"\") && "
+        "((COMP_CWORD++)); _kezdict; echo \"${COMPREPLY[*]}\"' > out";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string out = dir.read("out");
+    if (!out.empty()) out.pop_back();
+    return out;
+  };
+  EXPECT_EQ(offers("kezdict "),
+            "check fmt sort merge stats import export --help --version");
+  EXPECT_EQ(offers("kezdict s"), "sort stats");
+  EXPECT_EQ(offers("kezdict sort -"), "--by -i --force");
+  EXPECT_EQ(offers("kezdict sort --by "), "english galactic");
+  EXPECT_EQ(offers("kezdict import --from t"), "tsv tbx");
+  EXPECT_EQ(offers("kezdict check --ignore f"), "folded-conflict");
+  EXPECT_EQ(offers("kezdict import --columns "), "");
 }
 
 TEST_F(KezdictE2eTest, UsageErrors) {

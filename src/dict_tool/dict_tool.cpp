@@ -119,6 +119,16 @@ std::string canonical_line(std::string_view english, std::string_view galactic,
   return line;
 }
 
+/// One string for a pair, as a key of the pairs seen: its texts with a
+/// double quote between them, which no text holds.
+std::string pair_key(std::string_view english, std::string_view galactic) {
+  std::string key;
+  key.reserve(english.size() + 1 + galactic.size());
+  key.append(english).push_back('"');
+  key.append(galactic);
+  return key;
+}
+
 /// A pair as its line shows it, without the line feed.
 std::string shown_pair(std::string_view english, std::string_view galactic) {
   std::string line = format_pair(Pair{english, galactic});
@@ -198,8 +208,7 @@ int run_fmt(Run& run) {
       out.append(raw).push_back('\n');
       continue;
     }
-    const std::string key =
-        std::string(file.english(l)) + '"' + std::string(file.galactic(l));
+    const std::string key = pair_key(file.english(l), file.galactic(l));
     if (const auto [it, added] = seen.try_emplace(key, l.number); !added) {
       run.report(where,
                  "the pair repeats line " + std::to_string(it->second) + ": dropped");
@@ -353,7 +362,7 @@ int run_merge(Run& run) {
       if (!l.has_pair()) continue;
       const std::string english(file.english(l)), galactic(file.galactic(l));
       const std::string where = name + ":" + std::to_string(l.number);
-      if (by_pair.contains(english + '"' + galactic)) continue;  // a duplicate
+      if (by_pair.contains(pair_key(english, galactic))) continue;  // a duplicate
       std::optional<std::size_t> earlier;
       if (const auto it = by_english.find(english); it != by_english.end())
         earlier = it->second;
@@ -366,17 +375,17 @@ int run_merge(Run& run) {
                               ": " + shown_pair(e.english, e.galactic));
         if (policy == "last") {
           Kept& e2 = kept[*earlier];
-          by_pair.erase(e2.english + '"' + e2.galactic);
+          by_pair.erase(pair_key(e2.english, e2.galactic));
           by_english.erase(e2.english);
           by_galactic.erase(e2.galactic);
           e2 = {english, galactic, where};
-          by_pair[english + '"' + galactic] = *earlier;
+          by_pair[pair_key(english, galactic)] = *earlier;
           by_english.try_emplace(english, *earlier);
           by_galactic.try_emplace(galactic, *earlier);
           continue;
         }
       }
-      by_pair.try_emplace(english + '"' + galactic, kept.size());
+      by_pair.try_emplace(pair_key(english, galactic), kept.size());
       by_english.try_emplace(english, kept.size());
       by_galactic.try_emplace(galactic, kept.size());
       kept.push_back({english, galactic, where});
@@ -406,8 +415,7 @@ int run_stats(Run& run) {
   for (const DictFile::Line& l : file.lines()) {
     if (!l.has_pair()) continue;
     const std::string_view texts[2] = {file.english(l), file.galactic(l)};
-    if (!pairs.try_emplace(std::string(texts[0]) + '"' + std::string(texts[1]), 0)
-             .second) {
+    if (!pairs.try_emplace(pair_key(texts[0], texts[1]), 0).second) {
       ++duplicates;
       continue;
     }
