@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/ascii_case.h"
+#include "core/text/unicode.h"
 
 namespace kez::glossary {
 namespace {
@@ -24,25 +25,6 @@ constexpr std::string_view kNotUtf8 = "document encoding is not utf-8";
 constexpr bool is_xml_character(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-/// Appends the UTF-8 form of the code point `c` (at most U+10FFFF) to `out`.
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 /// The value of `c` as a digit in base 16 (`hexadecimal`) or 10; -1 when it
@@ -106,7 +88,7 @@ class ElementText {
         continue;
       }
       keep_from(text_.size());
-      append_utf8(text_, c);
+      unicode::encode(c, text_);
       keep_to(text_.size());
       raw.remove_prefix(length);
     }
