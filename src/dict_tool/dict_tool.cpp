@@ -370,15 +370,14 @@ int run_merge(Run& run) {
         earlier = jt->second;
       if (earlier) {
         ++conflicts;
-        const Kept& e = kept[*earlier];
+        Kept& e = kept[*earlier];
         run.report(where, shown_pair(english, galactic) + " conflicts with " + e.where +
                               ": " + shown_pair(e.english, e.galactic));
         if (policy == "last") {
-          Kept& e2 = kept[*earlier];
-          by_pair.erase(pair_key(e2.english, e2.galactic));
-          by_english.erase(e2.english);
-          by_galactic.erase(e2.galactic);
-          e2 = {english, galactic, where};
+          by_pair.erase(pair_key(e.english, e.galactic));
+          by_english.erase(e.english);
+          by_galactic.erase(e.galactic);
+          e = {english, galactic, where};
           by_pair[pair_key(english, galactic)] = *earlier;
           by_english.try_emplace(english, *earlier);
           by_galactic.try_emplace(galactic, *earlier);

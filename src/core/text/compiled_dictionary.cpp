@@ -20,8 +20,7 @@ namespace kez {
 bool matchable_text(std::string_view text) {
   // ASCII by its bytes: an apostrophe at either end at most, and inside
   // letters and digits with single joiners between them.
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (unicode::is_ascii(text)) {
     const auto flags = [&](std::size_t i) {
       return words::kAscii[static_cast<unsigned char>(text[i])];
     };

@@ -295,7 +295,7 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
     } else if (ascii) {
       translate_run(AsciiChars(run, (all & (run_scan::kAddress | run_scan::kW)) != 0),
                     run);
-    } else if (!(forms_usable_ && !(skip_to_ && from < skip_to_) &&
+    } else if (!(forms_usable_ &&
                  !(all & (run_scan::kAddress | run_scan::kW | run_scan::kJoiner)) &&
                  translate_lone_word(run))) {
       decode_run(run);
@@ -316,12 +316,6 @@ KEZ_ALWAYS_INLINE void TextTranslator::translate_with(const char* p, const char*
 }
 
 namespace {
-
-/// True when every byte of `text` is ASCII.
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 /// The bits below bit `n` (0 to 64).
 std::uint64_t below(unsigned n) {
@@ -556,6 +550,8 @@ KEZ_ALWAYS_INLINE const char* TextTranslator::translate_block(const char* q,
 }
 
 bool TextTranslator::translate_lone_word(std::string_view run) {
+  // A run of a phrase already written is the careful path's to skip.
+  if (skip_to_ && run.data() < skip_to_) return false;
   // The word's bytes [first, last), and what the rules ask of it.
   std::size_t first = 0, last = 0, chars = 0;
   bool one_letter = false;  // a letter, then marks alone
@@ -600,9 +596,10 @@ bool TextTranslator::translate_lone_word(std::string_view run) {
   // be a phrase's follows it: the careful path tries.
   if (phrases_ && last == run.size()) {
     const char* after = run.data() + run.size();
-    if (is_ascii({p, n}) ? may_begin_phrase(p, n)
-                         : after == text_end_ || *after == ' ' || *after == '\t' ||
-                               static_cast<unsigned char>(*after) >= 0x80)
+    if (unicode::is_ascii({p, n})
+            ? may_begin_phrase(p, n)
+            : after == text_end_ || *after == ' ' || *after == '\t' ||
+                  static_cast<unsigned char>(*after) >= 0x80)
       return false;
   }
   if (const TranslationTable::Entry* e =
@@ -986,7 +983,7 @@ void TextTranslator::translate_run(const Chars& chars, std::string_view run) {
     if (last_first < n && !(skip_to_ && word < skip_to_)) {
       PhraseTry tried = PhraseTry::found;
       if (!(phrase_pending_ && phrase_.from == word))
-        tried = is_ascii({word, static_cast<std::size_t>(run_end - word)}) &&
+        tried = unicode::is_ascii({word, static_cast<std::size_t>(run_end - word)}) &&
                         !may_begin_phrase(word, static_cast<std::size_t>(run_end - word))
                     ? PhraseTry::none
                     : try_phrase(word, run_end);

@@ -104,8 +104,9 @@ class TextTranslator final : public Engine {
   /// Translates `run`, which holds no @, colon, "www." or ASCII joiner, when
   /// it is one word of two characters or more, perhaps with punctuation
   /// around it, and the word is among the forms or settled as missed by
-  /// them; else does nothing and returns false, for the careful path. The
-  /// forms must be usable.
+  /// them; else (and for a run of a phrase already written, or one whose
+  /// word may begin a phrase) does nothing and returns false, for the
+  /// careful path. The forms must be usable.
   bool translate_lone_word(std::string_view run);
   /// Translates the word [first, last) of a plain run.
   void plain_word(const AsciiChars& chars, std::string_view run, std::size_t first,

@@ -19,6 +19,13 @@ struct Char {
   bool valid = true;
 };
 
+/// True when every byte of `text` is ASCII (below 0x80).
+inline bool is_ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 /// `decode` of a character whose first byte is not ASCII (0x80 or more).
 Char decode_non_ascii(std::string_view text, std::size_t at);
 

@@ -6,17 +6,6 @@
 #include "core/text/unicode.h"
 
 namespace kez {
-namespace {
-
-bool all_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void carry_ascii_capitals(std::string_view word, std::string_view translation,
                           std::string& out) {
   int upper = 0, lower = 0;
@@ -51,7 +40,7 @@ std::optional<std::string_view> KeyLookup::translation(std::string_view form,
                                                        bool known_ascii) {
   // One probe by the folded key finds every text that can match the form;
   // its exact key picks an exact match among them.
-  const bool ascii = known_ascii || all_ascii(form);
+  const bool ascii = known_ascii || unicode::is_ascii(form);
   std::string_view exact = form;
   std::string_view folded;
   char small[64];           // the folded key of a short ASCII form
@@ -90,7 +79,7 @@ std::optional<std::string_view> KeyLookup::translation(std::string_view form,
   // A word without capitals gives the translation as it is.
   if (ascii && !upper) return t;
   capitals_.clear();
-  if (ascii && all_ascii(t)) {
+  if (ascii && unicode::is_ascii(t)) {
     carry_ascii_capitals(form, t, capitals_);
   } else {
     capitals_ = unicode::carry_capitals(form, t);
@@ -128,7 +117,7 @@ std::shared_ptr<const WordForms> WordForms::build(
     add(key);
     for (const std::string_view capitals : {"Aa", "AA"}) {
       form.clear();
-      if (all_ascii(key)) {
+      if (unicode::is_ascii(key)) {
         carry_ascii_capitals(capitals, key, form);
       } else {
         form = unicode::carry_capitals(capitals, key);
