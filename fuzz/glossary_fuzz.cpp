@@ -19,7 +19,7 @@ KEZ_FUZZ_TARGET(glossary) {
 
   // The lines of the file held whole, against a plain reading's pairs.
   DictFile file;
-  file.assign(std::string(text));
+  if (!file.assign(std::string(text)).ok()) return;
   const auto want = oracle::language_file_pairs(text);
   std::size_t k = 0;
   for (const DictFile::Line& l : file.lines()) {
@@ -36,8 +36,8 @@ KEZ_FUZZ_TARGET(glossary) {
     LineScanner scanner;
     std::size_t n = 0;
     const auto line = [&](const ScannedLine& l) {
-      fuzz::check(n < file.lines().size(), "no more lines in pieces");
-      const DictFile::Line& w = file.lines()[n++];
+      fuzz::check(n < file.line_count(), "no more lines in pieces");
+      const DictFile::Line w = file.line(n++);
       fuzz::check(l.number == w.number && l.start == w.start && l.end == w.end &&
                       l.quotes == w.quotes,
                   "the same line in pieces");
@@ -50,7 +50,7 @@ KEZ_FUZZ_TARGET(glossary) {
     for (std::size_t at = 0; at < held.size(); at += piece)
       scanner.feed(held.substr(at, piece), line);
     scanner.finish(line);
-    fuzz::check(n == file.lines().size(), "as many lines in pieces");
+    fuzz::check(n == file.line_count(), "as many lines in pieces");
   }
 
   // Glossaries: read, and what reads cleanly, written and read again.

@@ -86,11 +86,7 @@ const char* invisible_name(char32_t c) {
 class Checker {
  public:
   Checker(const DictFile& file, std::span<const Check* const> skipped)
-      : file_(file),
-        skipped_(skipped),
-        pairs_(file.pairs()),
-        english_{FirstOf(file.pairs()), FirstOf(file.pairs())},
-        galactic_{FirstOf(file.pairs()), FirstOf(file.pairs())} {}
+      : file_(file), skipped_(skipped), english_{file.pairs()}, galactic_{file.pairs()} {}
 
   std::vector<Problem> run() {
     const std::string_view bytes = file_.bytes();
@@ -129,8 +125,7 @@ class Checker {
       pair(l);
     }
     if (file_.text_end() < bytes.size()) {
-      const std::size_t line = line_at(file_.text_end());
-      add(line, "ctrl-z",
+      add(file_.line_number_at(file_.text_end()), "ctrl-z",
           "a Ctrl-Z ends the text here: the " +
               std::to_string(bytes.size() - file_.text_end() - 1) +
               " bytes after it are not read");
@@ -143,28 +138,21 @@ class Checker {
   }
 
  private:
-  /// One column's earlier texts: the line of each text's first pair, by
-  /// exact text and by folded key.
+  /// One column's earlier texts, each kept as the place of its first line.
+  /// A text that is its own folded key (as most are) is found by its folded
+  /// key among the exact texts, so only the others need a table of folded
+  /// keys: the first line with a folded key is the earlier of the first with
+  /// it as its exact text and the first of the others with it.
   struct Column {
-    FirstOf exact, folded;
+    explicit Column(std::size_t pairs) : exact(pairs) {}
+    FirstOf exact;   // by exact text: every text
+    FirstOf folded;  // by folded key: the texts that are not their own
   };
 
   void add(std::size_t line, std::string_view check, std::string message) {
     const Check* c = find_check(check);
     if (std::find(skipped_.begin(), skipped_.end(), c) != skipped_.end()) return;
     problems_.push_back({line, c, std::move(message)});
-  }
-
-  /// The number of the line that holds byte `at`.
-  std::size_t line_at(std::uint64_t at) const {
-    std::size_t number = 1;
-    for (const DictFile::Line& l : file_.lines()) {
-      if (l.start > at) break;
-      number = l.number;
-    }
-    if (!file_.lines().empty() && at > file_.lines().back().end)
-      ++number;  // after the last line feed
-    return number;
   }
 
   /// What the line's bytes hold that a text should not.
@@ -219,7 +207,6 @@ class Checker {
     }
   }
 
-  /// The checks of a pair against the pairs before it, in one column.
   static std::uint64_t hash(std::string_view text) {
     return std::hash<std::string_view>()(text);
   }
@@ -227,68 +214,111 @@ class Checker {
   void fold(std::string_view text, std::string& out) {
     unicode::keys_of(text, facts_, exact_scratch_, out);
   }
+  /// The text of line `i` in one column, and its partner.
+  std::string_view text_of(std::size_t i, bool english) const {
+    const DictFile::Line l = file_.line(i);
+    return english ? file_.english(l) : file_.galactic(l);
+  }
 
-  void against_earlier(const DictFile::Line& l, Column& column, std::string_view side,
+  /// The checks of a pair's text in one column against the pairs before it;
+  /// false when the pair repeats an earlier one, which is then said.
+  bool against_earlier(const DictFile::Line& l, Column& column, std::string_view side,
                        std::string_view check, bool english) {
-    const auto text_of = [&](const DictFile::Line& e) {
-      return english ? file_.english(e) : file_.galactic(e);
-    };
-    const auto partner_of = [&](const DictFile::Line& e) {
-      return english ? file_.galactic(e) : file_.english(e);
-    };
-    const std::string_view text = text_of(l), partner = partner_of(l);
-    const auto& lines = file_.lines();
-    const std::size_t at = static_cast<std::size_t>(&l - lines.data());
+    const std::string_view text = english ? file_.english(l) : file_.galactic(l);
+    const std::string_view partner = english ? file_.galactic(l) : file_.english(l);
+    const auto exact_hash = [&](std::size_t i) { return hash(text_of(i, english)); };
+    const std::size_t at = l.index();
     if (const auto e = column.exact.first(
-            hash(text), at, [&](std::size_t i) { return text_of(lines[i]) == text; })) {
-      const DictFile::Line& earlier = lines[*e];
-      if (partner_of(earlier) != partner)
+            hash(text), at, [&](std::size_t i) { return text_of(i, english) == text; },
+            exact_hash)) {
+      const DictFile::Line earlier = file_.line(*e);
+      const std::string_view earlier_partner =
+          english ? file_.galactic(earlier) : file_.english(earlier);
+      if (english) {
+        // The first line with this pair: the first with its English, or a
+        // later one with its English, kept as it came.
+        std::optional<std::size_t> same = *e;
+        if (earlier_partner != partner)
+          same = repeated_.first(
+              hash(text) * 31 + hash(partner), at,
+              [&](std::size_t i) {
+                const DictFile::Line o = file_.line(i);
+                return file_.english(o) == text && file_.galactic(o) == partner;
+              },
+              [&](std::size_t i) {
+                const DictFile::Line o = file_.line(i);
+                return hash(file_.english(o)) * 31 + hash(file_.galactic(o));
+              });
+        if (same) {
+          add(l.number, "duplicate",
+              "the pair repeats line " + std::to_string(*same + 1));
+          return false;
+        }
+      }
+      if (earlier_partner != partner)
         add(l.number, check,
             std::string(side) + " " + quoted(text) + " has the partner " +
-                quoted(partner_of(earlier)) + " on line " +
-                std::to_string(earlier.number) + ": " +
-                (english ? "English" : "galactic") + " input never gives " +
+                quoted(earlier_partner) + " on line " + std::to_string(earlier.number) +
+                ": " + (english ? "English" : "galactic") + " input never gives " +
                 quoted(partner));
-      return;
+      return true;
     }
-    if (text.empty()) return;
+    if (text.empty()) return true;
     fold(text, folded_);
-    const auto f = column.folded.first(hash(folded_), at, [&](std::size_t i) {
-      fold(text_of(lines[i]), other_folded_);
-      return other_folded_ == folded_;
-    });
-    if (f && partner_of(lines[*f]) != partner) {
-      const DictFile::Line& earlier = lines[*f];
-      add(l.number, "folded-conflict",
-          std::string(side) + " " + quoted(text) + " is " + quoted(text_of(earlier)) +
-              " of line " + std::to_string(earlier.number) +
-              " when case is folded: with -c it never gives " + quoted(partner));
+    const std::uint64_t folded_hash = hash(folded_);
+    // The first line whose exact text is the folded key, when that text is
+    // its own folded key.
+    std::optional<std::size_t> first;
+    if (folded_ != text) {
+      if (const auto c = column.exact.find(folded_hash, [&](std::size_t i) {
+            return text_of(i, english) == folded_;
+          })) {
+        fold(folded_, other_folded_);
+        if (other_folded_ == folded_) first = c;
+      }
+      const auto f = column.folded.first(
+          folded_hash, at,
+          [&](std::size_t i) {
+            fold(text_of(i, english), other_folded_);
+            return other_folded_ == folded_;
+          },
+          [&](std::size_t i) {
+            fold(text_of(i, english), other_folded_);
+            return hash(other_folded_);
+          });
+      if (f && (!first || *f < *first)) first = f;
+    } else if (const auto f = column.folded.find(folded_hash, [&](std::size_t i) {
+                 fold(text_of(i, english), other_folded_);
+                 return other_folded_ == folded_;
+               })) {
+      first = f;
     }
+    if (first) {
+      const DictFile::Line earlier = file_.line(*first);
+      if ((english ? file_.galactic(earlier) : file_.english(earlier)) != partner)
+        add(l.number, "folded-conflict",
+            std::string(side) + " " + quoted(text) + " is " +
+                quoted(english ? file_.english(earlier) : file_.galactic(earlier)) +
+                " of line " + std::to_string(earlier.number) +
+                " when case is folded: with -c it never gives " + quoted(partner));
+    }
+    return true;
   }
 
   void pair(const DictFile::Line& l) {
-    const std::string_view english = file_.english(l), galactic = file_.galactic(l);
-    text(l, "English", english);
-    text(l, "galactic", galactic);
-    const auto& lines = file_.lines();
-    const std::size_t at = static_cast<std::size_t>(&l - lines.data());
-    if (const auto d =
-            pairs_.first(hash(english) * 31 + hash(galactic), at, [&](std::size_t i) {
-              return file_.english(lines[i]) == english &&
-                     file_.galactic(lines[i]) == galactic;
-            })) {
-      add(l.number, "duplicate",
-          "the pair repeats line " + std::to_string(lines[*d].number));
-      return;
-    }
-    against_earlier(l, english_, "English", "english-conflict", true);
+    text(l, "English", file_.english(l));
+    text(l, "galactic", file_.galactic(l));
+    // A pair that repeats an earlier one has that one's galactic, so its
+    // English is told first.
+    if (!against_earlier(l, english_, "English", "english-conflict", true)) return;
     against_earlier(l, galactic_, "galactic", "galactic-conflict", false);
   }
 
   const DictFile& file_;
   std::span<const Check* const> skipped_;
   std::vector<Problem> problems_;
-  FirstOf pairs_;  // the first line of each pair
+  // The first line of each pair whose English an earlier pair has.
+  FirstOf repeated_;
   Column english_, galactic_;
   unicode::FactTable facts_;
   std::string folded_, other_folded_, exact_scratch_;

@@ -19,6 +19,7 @@
 #include "core/text/unicode.h"
 #include "core/text_reach.h"
 #include "dict_tool/checks.h"
+#include "dict_tool/compact_offsets.h"
 #include "dict_tool/dict_file.h"
 #include "dict_tool/first_of.h"
 #include "platform/file_write.h"
@@ -73,22 +74,32 @@ struct Run {
     }
     return true;
   }
-  /// Replaces the language file `name` by `text` as kez writes its files;
-  /// false, with the failure reported, when it cannot be written.
-  bool replace(const std::string& name, std::string_view text) {
-    const Status s = replace_file(env.files, language_path(name),
-                                  [&](FileSink& sink) { sink.put(text); });
-    if (!s.ok()) {
+  /// Replaces the language file `name` by what `content` puts into a sink,
+  /// as kez writes its files; false, with the failure reported, when it
+  /// cannot be written.
+  bool replace(const std::string& name, const FileContent& content) {
+    if (const Status s = replace_file(env.files, language_path(name), content); !s.ok()) {
       report(name, reason(s.code()));
       status = kDictToolUnusable;
       return false;
     }
     return true;
   }
-  /// Writes `text` as the command's result: over the file `name` with -i,
-  /// else to standard output.
+  /// Writes what `content` puts into a sink as the command's result: over
+  /// the file `name` with -i, else to standard output, a buffer at a time.
+  bool result(const std::string& name, const FileContent& content) {
+    if (has("-i")) return replace(name, content);
+    FileSink sink(env.std_out);
+    content(sink);
+    if (const Status s = sink.flush(); !s.ok()) {
+      report("standard output", reason(s.code()));
+      status = kDictToolUnusable;
+      return false;
+    }
+    return true;
+  }
   bool result(const std::string& name, std::string_view text) {
-    return has("-i") ? replace(name, text) : print(text);
+    return result(name, [&](FileSink& sink) { sink.put(text); });
   }
 };
 
@@ -237,60 +248,70 @@ int run_sort(Run& run) {
   DictFile file;
   if (!run.read(name, file)) return run.status;
 
-  // Each pair with the lines before it that hold none; what follows the
-  // last pair stays at the end.
-  struct Group {
-    std::size_t first = 0, pair = 0;  // lines, in `file.lines()`
-    std::string key;                  // the sorted column's folded key
+  // Each pair with the lines before it that hold none, kept as the place
+  // of its pair's line; what follows the last pair stays at the end.
+  std::vector<std::uint32_t> pair_lines;
+  pair_lines.reserve(file.pairs());
+  for (const DictFile::Line& l : file.lines())
+    if (l.has_pair()) pair_lines.push_back(static_cast<std::uint32_t>(l.index()));
+  const std::size_t groups = pair_lines.size();
+  const auto text = [&](std::size_t g, bool english) {
+    const DictFile::Line l = file.line(pair_lines[g]);
+    return english ? file.english(l) : file.galactic(l);
   };
-  const auto& lines = file.lines();
+
+  // The sorted column's folded keys, one after another, and the order of
+  // the groups by them; a tie keeps the file's order.
   unicode::FactTable facts;
   std::string exact, folded, other_folded;
-  std::vector<Group> groups;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].has_pair()) continue;
-    const std::string_view text =
-        by_english ? file.english(lines[i]) : file.galactic(lines[i]);
-    unicode::keys_of(text, facts, exact, folded);
-    groups.push_back({from, i, folded});
-    from = i + 1;
-  }
-  std::vector<std::size_t> order(groups.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return groups[a].key < groups[b].key;
-  });
-
-  // The other column's lookups, exact and folded: for each group, the first
-  // group with its text before the sort and after it.
-  const auto other = [&](std::size_t g) {
-    const DictFile::Line& l = lines[groups[g].pair];
-    return by_english ? file.galactic(l) : file.english(l);
-  };
-  const auto winners = [&](const std::vector<std::size_t>& seq, bool by_fold) {
-    std::vector<std::uint32_t> first(groups.size());
-    FirstOf table(groups.size());
-    for (const std::size_t g : seq) {
-      std::uint64_t hash;
-      if (by_fold) {
-        unicode::keys_of(other(g), facts, exact, folded);
-        hash = std::hash<std::string_view>()(folded);
-      } else {
-        hash = std::hash<std::string_view>()(other(g));
-      }
-      const auto f = table.first(hash, g, [&](std::size_t e) {
-        if (!by_fold) return other(e) == other(g);
-        unicode::keys_of(other(e), facts, exact, other_folded);
-        unicode::keys_of(other(g), facts, exact, folded);
-        return other_folded == folded;
-      });
-      first[g] = static_cast<std::uint32_t>(f.value_or(g));
+  std::vector<std::uint32_t> order(groups);
+  {
+    std::string keys;
+    CompactOffsets key_ends;
+    key_ends.reserve(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+      unicode::keys_of(text(g, by_english), facts, exact, folded);
+      keys += folded;
+      key_ends.push_back(keys.size());
     }
-    return first;
+    const auto key = [&](std::size_t g) {
+      const std::uint64_t from = g == 0 ? 0 : key_ends[g - 1];
+      return std::string_view(keys).substr(from, key_ends[g] - from);
+    };
+    for (std::size_t g = 0; g < groups; ++g) order[g] = static_cast<std::uint32_t>(g);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int c = key(a).compare(key(b));
+      return c < 0 || (c == 0 && a < b);
+    });
+  }
+
+  // The other column's lookups, exact and folded: which group gives each
+  // text before the sort (the first with it in the file's order) and after
+  // it (the first in the sorted order).
+  const bool other_english = !by_english;
+  const auto key_hash = [&](std::size_t g, bool by_fold) {
+    if (!by_fold) return std::hash<std::string_view>()(text(g, other_english));
+    unicode::keys_of(text(g, other_english), facts, exact, folded);
+    return std::hash<std::string_view>()(folded);
   };
-  std::vector<std::size_t> before(groups.size());
-  for (std::size_t i = 0; i < before.size(); ++i) before[i] = i;
+  const auto same_key = [&](std::size_t e, std::size_t g, bool by_fold) {
+    if (!by_fold) return text(e, other_english) == text(g, other_english);
+    unicode::keys_of(text(e, other_english), facts, exact, other_folded);
+    unicode::keys_of(text(g, other_english), facts, exact, folded);
+    return other_folded == folded;
+  };
+  /// Calls `take(g, first)` for each group in the order `at(i)` gives, with
+  /// the first group before it with its text.
+  const auto winners = [&](auto&& at, bool by_fold, auto&& take) {
+    FirstOf table(groups);
+    for (std::size_t i = 0; i < groups; ++i) {
+      const std::size_t g = at(i);
+      const auto f = table.first(
+          key_hash(g, by_fold), g, [&](std::size_t e) { return same_key(e, g, by_fold); },
+          [&](std::size_t e) { return key_hash(e, by_fold); });
+      take(g, f.value_or(g));
+    }
+  };
   // Each change once, exact before folded, by the line of the pair that
   // would win.
   struct Change {
@@ -300,45 +321,54 @@ int run_sort(Run& run) {
   std::vector<Change> changes;
   std::set<std::pair<std::size_t, std::size_t>> told;
   for (const bool by_fold : {false, true}) {
-    const auto was = winners(before, by_fold), is = winners(order, by_fold);
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      // A group that gave its text before, and the one that gives it after.
-      const std::size_t now = is[g];
-      if (was[g] == g && now != g && told.insert({g, now}).second)
-        changes.push_back({g, now, by_fold});
-    }
+    // Whether each group gives its text before the sort.
+    std::vector<bool> gave(groups);
+    winners([](std::size_t i) { return i; }, by_fold,
+            [&](std::size_t g, std::size_t first) { gave[g] = first == g; });
+    winners([&](std::size_t i) { return order[i]; }, by_fold,
+            [&](std::size_t g, std::size_t now) {
+              if (gave[g] && now != g && told.insert({g, now}).second)
+                changes.push_back({g, now, by_fold});
+            });
   }
   std::stable_sort(changes.begin(), changes.end(), [&](const Change& x, const Change& y) {
-    return groups[x.now].pair < groups[y.now].pair;
+    return pair_lines[x.now] < pair_lines[y.now];
   });
   for (const Change& c : changes) {
-    const DictFile::Line& a = lines[groups[c.was].pair];
-    const DictFile::Line& b = lines[groups[c.now].pair];
+    const DictFile::Line a = file.line(pair_lines[c.was]);
+    const DictFile::Line b = file.line(pair_lines[c.now]);
     run.report(name + ":" + std::to_string(b.number),
                std::string(by_english ? "galactic " : "English ") + "\"" +
-                   std::string(other(c.now)) + "\"" + (c.folded ? " (case folded)" : "") +
-                   " would give \"" +
+                   std::string(text(c.now, other_english)) + "\"" +
+                   (c.folded ? " (case folded)" : "") + " would give \"" +
                    std::string(by_english ? file.english(b) : file.galactic(b)) +
                    "\" instead of \"" +
                    std::string(by_english ? file.english(a) : file.galactic(a)) +
                    "\" of line " + std::to_string(a.number));
   }
-  const std::size_t changed = changes.size();
-  if (changed && !run.has("--force")) {
+  if (!changes.empty() && !run.has("--force")) {
     run.report(name,
                "not sorted: the sort would change what the other column gives "
                "(--force sorts all the same)");
     return kDictToolFound;
   }
-  std::string out;
-  const auto put_line = [&](const DictFile::Line& l) {
-    out.append(file.bytes().substr(l.start, l.end - l.start)).push_back('\n');
+  // The lines from `from` to `to`, each with its line feed.
+  const auto put_lines = [&](FileSink& sink, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const DictFile::Line l = file.line(i);
+      sink.put(file.bytes().substr(l.start, l.end - l.start));
+      sink.put("\n");
+    }
   };
-  for (const std::size_t g : order)
-    for (std::size_t i = groups[g].first; i <= groups[g].pair; ++i) put_line(lines[i]);
-  for (std::size_t i = from; i < lines.size(); ++i) put_line(lines[i]);
-  out.append(after_text(file));
-  return run.result(name, out) ? kDictToolOk : run.status;
+  const bool done = run.result(name, [&](FileSink& sink) {
+    for (const std::uint32_t g : order)
+      put_lines(sink, g == 0 ? 0 : pair_lines[g - 1] + std::size_t{1},
+                pair_lines[g] + std::size_t{1});
+    put_lines(sink, groups == 0 ? 0 : pair_lines.back() + std::size_t{1},
+              file.line_count());
+    sink.put(after_text(file));
+  });
+  return done ? kDictToolOk : run.status;
 }
 
 // --- merge ---------------------------------------------------------------
