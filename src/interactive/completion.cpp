@@ -5,6 +5,7 @@
 #include "core/ascii_case.h"
 #include "core/langfile.h"
 #include "core/separators.h"
+#include "core/text_reach.h"
 #include "interactive/prompt.h"
 
 namespace kez {
@@ -15,7 +16,7 @@ bool has_prefix(std::string_view text, std::string_view prefix, Case letter_case
   return starts_with(text, prefix, letter_case);
 }
 
-/// True when `text` has a separator in it, so no typed word can reach it.
+/// True when `text` has a separator in it.
 bool has_separator(std::string_view text) {
   return std::any_of(text.begin(), text.end(), is_separator);
 }
@@ -111,7 +112,7 @@ Completion complete_word(std::string_view before, const Dictionary& dict,
   std::vector<std::string> candidates;
   for (const Pair& pair : dict.pairs()) {
     for (std::string_view text : {pair.english, pair.galactic}) {
-      if (has_prefix(text, word, letter_case) && !has_separator(text)) {
+      if (has_prefix(text, word, letter_case) && stream_can_match(text)) {
         candidates.emplace_back(text);
       }
     }

@@ -4,21 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/separators.h"
+#include "core/text_reach.h"
 #include "core/word_rule.h"
 
 namespace kez {
 namespace {
-
-/// True when a stream of text can hold `key` as a word: not empty and free
-/// of separators.
-bool can_be_word(std::string_view key) {
-  if (key.empty()) return false;
-  for (char c : key) {
-    if (is_separator(c)) return false;
-  }
-  return true;
-}
 
 /// The first up to 8 bytes of `key`, zero padded.
 std::uint64_t prefix_of(std::string_view key) {
@@ -131,7 +121,7 @@ void TranslationTable::build(const Dictionary& dict, Mode mode, Case letter_case
   for (Column column : direction(mode).searched) {
     for (const Pair& p : voc) {
       const std::string_view key = text_in(p, column);
-      if (can_be_word(key))
+      if (stream_can_match(key))
         keys_and_partners.push_back({key, text_in(p, partner_of(column))});
     }
   }
