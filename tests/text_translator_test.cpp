@@ -11,6 +11,7 @@
 #include "core/dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/text/compiled_dictionary.h"
+#include "core/text/kept_text.h"
 #include "core/text/text_translator.h"
 #include "oracle/string_sink.h"
 #include "oracle/text_reference.h"
@@ -362,6 +363,68 @@ TEST(TextTranslatorTest, ManyPhrasesCompileAlikeOnEveryThreadCount) {
 }
 
 // With an empty dictionary the output is the input, whatever the bytes.
+// A text translated whole in memory is what the engine writes for it, and
+// the misses it notes are where the engine's brackets go, in every
+// direction and case, for words and phrases, and for random texts.
+TEST(TextTranslatorTest, NotedMissesAreWhereTheBracketsGo) {
+  std::mt19937 random(5);
+  const std::string_view bits[] = {"hello",
+                                   "Hello",
+                                   "dog",
+                                   "water",
+                                   "new",
+                                   "york",
+                                   "ice",
+                                   "cream",
+                                   "x",
+                                   "'",
+                                   "-",
+                                   ".",
+                                   " ",
+                                   "\n",
+                                   "\t",
+                                   "caf\xc3\xa9",
+                                   "\xe2\x80\x99",
+                                   "zz",
+                                   "qq"};
+  for (const auto* pairs : {&kPairs, &kPhrasePairs}) {
+    std::vector<std::string> texts = kTexts;
+    texts.insert(texts.end(), kPhraseTexts.begin(), kPhraseTexts.end());
+    for (int round = 0; round < 100; ++round) {
+      std::string text;
+      for (int i = static_cast<int>(random() % 30); i > 0; --i)
+        text += bits[random() % std::size(bits)];
+      texts.push_back(text);
+    }
+    const Dictionary dict = dictionary_of(*pairs);
+    for (const auto direction : kDirections) {
+      const auto compiled = CompiledDictionary::compile(dict, mode_of(direction));
+      for (const auto c : kCases) {
+        const TextRules copied = rules_of(c, oracle::TextMarks::none);
+        const auto forms = WordForms::build(compiled, copied.keys);
+        for (const std::string& text : texts) {
+          const KeptTranslation got = translate_kept(forms, text, true);
+          ASSERT_EQ(got.text, one_engine(compiled, copied, text, text.size())) << text;
+          std::string bracketed;
+          std::uint64_t from = 0;
+          for (const MissAt& m : got.misses) {
+            ASSERT_LE(from, m.at) << text;
+            bracketed += got.text.substr(from, m.at - from) + "[" +
+                         got.text.substr(m.at, m.size) + "]";
+            from = m.at + m.size;
+          }
+          bracketed += got.text.substr(from);
+          ASSERT_EQ(bracketed,
+                    one_engine(compiled, rules_of(c, oracle::TextMarks::brackets), text,
+                               1 + random() % 9))
+              << text;
+          EXPECT_EQ(translate_kept(forms, text, false).text, got.text);
+        }
+      }
+    }
+  }
+}
+
 TEST(TextTranslatorTest, EmptyDictionaryGivesTheInputBack) {
   const auto compiled = CompiledDictionary::compile(Dictionary(), Mode::automatic);
   std::mt19937 random(7);

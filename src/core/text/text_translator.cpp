@@ -137,19 +137,30 @@ void TextTranslator::cut_short() {
 void TextTranslator::flush() {
   if (out_end_ == out_.get()) return;
   sink_.write({out_.get(), static_cast<std::size_t>(out_end_ - out_.get())});
+  handed_on_ += static_cast<std::uint64_t>(out_end_ - out_.get());
   out_end_ = out_.get();
   out_room_ = kChunk;
 }
 
 void TextTranslator::put_far(std::string_view bytes) {
   flush();
-  if (bytes.size() > out_room_) return sink_.write(bytes);
+  if (bytes.size() > out_room_) {
+    handed_on_ += bytes.size();
+    return sink_.write(bytes);
+  }
   put(bytes);
 }
 
 void TextTranslator::miss(const char* from, const char* to) {
   const std::string_view text(from, static_cast<std::size_t>(to - from));
   if (misses_ == Misses::copied || !holds_letter(text)) return;
+  if (misses_ == Misses::noted) {
+    // Copied with the text before it that is not written yet.
+    noted_.push_back({handed_on_ + static_cast<std::uint64_t>(out_end_ - out_.get()) +
+                          static_cast<std::uint64_t>(from - unwritten_),
+                      text.size()});
+    return;
+  }
   if (misses_ == Misses::bracketed) {
     put(unwritten_, from);
     put("[");

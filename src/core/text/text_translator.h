@@ -29,6 +29,14 @@ enum class Misses : std::uint8_t {
   copied,     // copied as they are
   bracketed,  // written in square brackets when they hold a letter (kezcat -m)
   listed,     // written alone, one to a line, and nothing else (kezcat -l)
+  noted,      // copied, and where each that holds a letter was written noted
+};
+
+/// Where a word the dictionary lacks lies in a translation: its first byte
+/// and its size.
+struct MissAt {
+  std::uint64_t at = 0, size = 0;
+  bool operator==(const MissAt&) const = default;
 };
 
 /// How a text is translated when it is kept.
@@ -62,6 +70,11 @@ class TextTranslator final : public Engine {
   void finish(bool closing_break) override;
   void cut_short() override;
   void flush() override;
+
+  /// With `Misses::noted`, where each miss that holds a letter was written,
+  /// in the order written, since the engine began (the words `bracketed`
+  /// would bracket).
+  const std::vector<MissAt>& noted() const { return noted_; }
 
  private:
   /// One piece of a word that is translated by its parts: bytes of the run,
@@ -249,7 +262,9 @@ class TextTranslator final : public Engine {
   std::unique_ptr<char[]> out_;      // translated text not yet handed on
   char* out_end_ = nullptr;
   std::size_t out_room_ = 0;
-  std::string padded_;  // a slow lookup's answer, with room after it
+  std::uint64_t handed_on_ = 0;  // bytes written to the sink so far
+  std::vector<MissAt> noted_;    // with Misses::noted
+  std::string padded_;           // a slow lookup's answer, with room after it
   /// A character of a run, with what the word rules ask of it.
   struct RunChar {
     std::uint32_t at = 0;  // its first byte, from the start of its run
