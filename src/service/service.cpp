@@ -1,0 +1,543 @@
+#include "service/service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <nlohmann/json.hpp>
+
+#include "core/text/kept_text.h"
+#include "core/text/unicode.h"
+
+namespace kez::service {
+namespace {
+
+using nlohmann::json;
+
+/// JSON as the answers write it: UTF-8, with bytes that are not UTF-8 (which
+/// a dictionary's texts may hold) written as U+FFFD.
+std::string dump(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+HttpResponse answer(int status, const json& body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = dump(body);
+  return r;
+}
+
+HttpResponse error(int status, std::string_view message) {
+  return answer(status, json{{"error", message}});
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const unicode::Char c = unicode::decode(text, at);
+    if (!c.valid) return false;
+    at += c.size;
+  }
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/// `text` percent-decoded, with "+" as a space when `plus` says so; a "%"
+/// not followed by two hex digits stays as it is.
+std::string percent_decoded(std::string_view text, bool plus) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 2 < text.size()) {
+      const int hi = hex_digit(text[i + 1]);
+      const int lo = hex_digit(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += plus && c == '+' ? ' ' : c;
+  }
+  return out;
+}
+
+/// The fields of an application/x-www-form-urlencoded text.
+Fields form_fields(std::string_view text) {
+  Fields fields;
+  while (!text.empty()) {
+    const std::size_t amp = text.find('&');
+    const std::string_view field = text.substr(0, amp);
+    text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+    if (field.empty()) continue;
+    const std::size_t eq = field.find('=');
+    fields.emplace_back(percent_decoded(field.substr(0, eq), true),
+                        eq == std::string_view::npos
+                            ? std::string()
+                            : percent_decoded(field.substr(eq + 1), true));
+  }
+  return fields;
+}
+
+/// The media type of a Content-Type header, in lower case, without its
+/// parameters.
+std::string media_type(std::string_view content_type) {
+  std::string type(content_type.substr(0, content_type.find(';')));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.erase(0, 1);
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return type;
+}
+
+/// Fields as a JSON object: a name given more than once becomes an array.
+json object_of(const Fields& fields) {
+  json object = json::object();
+  for (const auto& [name, value] : fields) {
+    if (!object.contains(name)) {
+      object[name] = value;
+    } else {
+      json& kept = object[name];
+      if (!kept.is_array()) kept = json::array({kept});
+      kept.push_back(value);
+    }
+  }
+  return object;
+}
+
+/// A request's parameters: its JSON body or its form, as a JSON object; or
+/// the answer that refuses it.
+struct Params {
+  json object;
+  std::optional<HttpResponse> refused;
+};
+
+Params params_of(const HttpRequest& request) {
+  Params p;
+  if (!valid_utf8(request.body)) {
+    p.refused = error(400, "the request is not valid UTF-8");
+    return p;
+  }
+  const std::string type = media_type(request.content_type);
+  if (type == "application/x-www-form-urlencoded" || type == "multipart/form-data") {
+    Fields fields =
+        type == "multipart/form-data" ? request.form : form_fields(request.body);
+    for (const auto& [name, value] : fields) {
+      if (!valid_utf8(name) || !valid_utf8(value)) {
+        p.refused = error(400, "the request is not valid UTF-8");
+        return p;
+      }
+    }
+    p.object = object_of(fields);
+    return p;
+  }
+  if (request.body.empty()) {
+    p.object = json::object();
+    return p;
+  }
+  try {
+    p.object = json::parse(request.body);
+  } catch (const json::parse_error&) {
+    p.refused = error(400, "the body is not valid JSON");
+    return p;
+  }
+  if (!p.object.is_object()) p.refused = error(400, "the body is not a JSON object");
+  return p;
+}
+
+/// The value of the string field `name`, nothing when it is missing, or the
+/// answer refusing another type.
+struct StringField {
+  std::optional<std::string> value;
+  std::optional<HttpResponse> refused;
+};
+
+StringField string_field(const json& object, const char* name) {
+  StringField f;
+  const auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return f;
+  if (!it->is_string()) {
+    f.refused = error(400, std::string("Invalid request: ") + name + " must be a string");
+    return f;
+  }
+  f.value = it->get<std::string>();
+  return f;
+}
+
+const Language* language(std::string_view code) {
+  for (const Language& l : kLanguages)
+    if (l.code == code) return &l;
+  return nullptr;
+}
+
+/// The texts of a request's `q`: a string, or an array of strings.
+struct Texts {
+  std::vector<std::string> texts;
+  bool array = false;
+  std::optional<HttpResponse> refused;
+};
+
+Texts texts_of(const json& object) {
+  Texts t;
+  const auto it = object.find("q");
+  if (it == object.end() || it->is_null()) {
+    t.refused = error(400, "Invalid request: missing q parameter");
+  } else if (it->is_string()) {
+    t.texts.push_back(it->get<std::string>());
+  } else if (it->is_array()) {
+    t.array = true;
+    for (const json& e : *it) {
+      if (!e.is_string()) {
+        t.refused =
+            error(400, "Invalid request: q must be a string or an array of strings");
+        return t;
+      }
+      t.texts.push_back(e.get<std::string>());
+    }
+  } else {
+    t.refused = error(400, "Invalid request: q must be a string or an array of strings");
+  }
+  return t;
+}
+
+/// How sure the service is of a text's language: for each language, the
+/// share of the text's words its column knows, in percent.
+struct Guess {
+  const Language* language = &kLanguages[0];
+  int confidence = 0;
+  int shares[2] = {0, 0};
+};
+
+Guess guess(const ServedDictionary& dict, std::string_view text) {
+  // The words that hold a letter, as the translation counts its misses: all
+  // of them with no pair to match.
+  static const std::shared_ptr<const WordForms> none = [] {
+    Dictionary empty;
+    return WordForms::build(CompiledDictionary::compile(empty, Mode::english),
+                            KeyUse::exact_then_folded);
+  }();
+  Guess g;
+  const std::size_t words = translate_kept(none, text, true).misses.size();
+  if (words == 0) return g;
+  for (int c = 0; c < 2; ++c) {
+    const Mode mode = c == 0 ? Mode::english : Mode::galactic;
+    const std::size_t missed =
+        translate_kept(dict.forms(mode, KeyUse::exact_then_folded), text, true)
+            .misses.size();
+    const std::size_t known = words - std::min(missed, words);
+    g.shares[c] = static_cast<int>(
+        std::lround(100.0 * static_cast<double>(known) / static_cast<double>(words)));
+  }
+  const int best = g.shares[1] > g.shares[0] ? 1 : 0;
+  g.language = &kLanguages[best];
+  g.confidence = g.shares[best];
+  return g;
+}
+
+json detected(const Guess& g) {
+  return json{{"confidence", g.confidence}, {"language", g.language->code}};
+}
+
+HttpResponse translate(const ServedDictionary& dict, const HttpRequest& request) {
+  const Params p = params_of(request);
+  if (p.refused) return *p.refused;
+  const json& o = p.object;
+  Texts q = texts_of(o);
+  if (q.refused) return *q.refused;
+
+  StringField source = string_field(o, "source"), target = string_field(o, "target"),
+              format = string_field(o, "format"), cased = string_field(o, "case"),
+              direction = string_field(o, "direction");
+  for (const StringField* f : {&source, &target, &format, &cased, &direction})
+    if (f->refused) return *f->refused;
+  if (format.value && *format.value != "text")
+    return *format.value == "html"
+               ? error(400, "Invalid request: format html is not supported yet")
+               : error(400, "Invalid request: format takes text or html");
+  KeyUse keys = KeyUse::exact_then_folded;
+  if (cased.value) {
+    if (*cased.value == "fold")
+      keys = KeyUse::folded_only;
+    else if (*cased.value == "strict")
+      keys = KeyUse::exact_only;
+    else if (*cased.value != "smart")
+      return error(400, "Invalid request: case takes smart, fold or strict");
+  }
+  bool unknown = false;
+  if (const auto it = o.find("unknown"); it != o.end() && !it->is_null()) {
+    if (it->is_boolean())
+      unknown = it->get<bool>();
+    else if (it->is_string() && (*it == "true" || *it == "false"))
+      unknown = *it == "true";
+    else
+      return error(400, "Invalid request: unknown takes true or false");
+  }
+  const bool word_by_word = direction.value && *direction.value == "auto";
+  if (direction.value && !word_by_word)
+    return error(400, "Invalid request: direction takes auto");
+
+  // The languages: both named, known and not the same, except that word by
+  // word translation needs neither.
+  const Language* from = nullptr;
+  const Language* to = nullptr;
+  const bool detect = source.value && *source.value == "auto";
+  if (source.value && !detect && !(from = language(*source.value)))
+    return error(
+        400, "Invalid request: source language " + *source.value + " is not supported");
+  if (target.value && !(to = language(*target.value)))
+    return error(
+        400, "Invalid request: target language " + *target.value + " is not supported");
+  if (!word_by_word) {
+    if (!source.value) return error(400, "Invalid request: missing source parameter");
+    if (!target.value) return error(400, "Invalid request: missing target parameter");
+    if (from == to)
+      return error(400, "Invalid request: source and target are the same language");
+  }
+  // The texts are read in the language the target is not.
+  const Mode mode = word_by_word               ? Mode::automatic
+                    : to->column == kGalColumn ? Mode::english
+                                               : Mode::galactic;
+  const auto forms = dict.forms(mode, keys);
+
+  json translated = json::array(), spans = json::array(), languages = json::array();
+  for (const std::string& text : q.texts) {
+    KeptTranslation t = translate_kept(forms, text, unknown);
+    if (unknown) spans.push_back(utf16_spans(t.text, t.misses));
+    if (detect) languages.push_back(detected(guess(dict, text)));
+    translated.push_back(std::move(t.text));
+  }
+  json body = json::object();
+  body["translatedText"] = q.array ? translated : translated[0];
+  if (detect) body["detectedLanguage"] = q.array ? languages : languages[0];
+  if (unknown) body["unknown"] = q.array ? spans : spans[0];
+  return answer(200, body);
+}
+
+HttpResponse detect_language(const ServedDictionary& dict, const HttpRequest& request) {
+  const Params p = params_of(request);
+  if (p.refused) return *p.refused;
+  Texts q = texts_of(p.object);
+  if (q.refused) return *q.refused;
+  std::string text;
+  for (const std::string& t : q.texts) (text += t) += '\n';
+  const Guess g = guess(dict, text);
+  const int other = g.language == &kLanguages[0] ? 1 : 0;
+  return answer(200,
+                json::array({detected(g), json{{"confidence", g.shares[other]},
+                                               {"language", kLanguages[other].code}}}));
+}
+
+HttpResponse languages() {
+  json list = json::array();
+  for (const Language& l : kLanguages) {
+    json targets = json::array();
+    for (const Language& t : kLanguages)
+      if (&t != &l) targets.push_back(t.code);
+    list.push_back(json{{"code", l.code}, {"name", l.name}, {"targets", targets}});
+  }
+  return answer(200, list);
+}
+
+/// The value of the query field `name`, or nothing.
+std::optional<std::string> query_field(const Fields& query, std::string_view name) {
+  for (const auto& [n, v] : query)
+    if (n == name) return v;
+  return std::nullopt;
+}
+
+HttpResponse lookup(const ServedDictionary& dict, const Fields& query) {
+  const auto word = query_field(query, "word");
+  if (!word || word->empty())
+    return error(400, "Invalid request: missing word parameter");
+  if (!valid_utf8(*word)) return error(400, "the request is not valid UTF-8");
+  json body = json::object();
+  body["word"] = *word;
+  for (const Language& l : kLanguages) {
+    json list = json::array();
+    for (const LookupMatch& m : dict.lookup(*word, l.column)) {
+      const Pair& pair = dict.dictionary().pairs()[m.pair];
+      list.push_back(json{{"english", pair.english},
+                          {"galactic", pair.galactic},
+                          {"match", m.match == Match::exact ? "exact" : "folded"},
+                          {"winner", m.winner}});
+    }
+    body[l.column == kEngColumn ? "english" : "galactic"] = list;
+  }
+  return answer(200, body);
+}
+
+HttpResponse suggest(const ServedDictionary& dict, const Fields& query) {
+  const auto prefix = query_field(query, "prefix");
+  if (!prefix) return error(400, "Invalid request: missing prefix parameter");
+  if (!valid_utf8(*prefix)) return error(400, "the request is not valid UTF-8");
+  const std::string code = query_field(query, "source").value_or("en");
+  const Language* l = language(code);
+  if (!l)
+    return error(400, "Invalid request: source language " + code + " is not supported");
+  json list = json::array();
+  for (const std::string_view text : dict.suggest(*prefix, l->column, 20))
+    list.push_back(text);
+  return answer(200, list);
+}
+
+/// A path the service answers: the methods it takes, and whether it reads
+/// a body.
+struct Route {
+  std::string_view path;
+  std::string_view methods;  // as the Allow header gives them
+  bool post;
+};
+constexpr Route kRoutes[] = {
+    {"/translate", "POST", true},       {"/detect", "POST", true},
+    {"/languages", "GET, HEAD", false}, {"/lookup", "GET, HEAD", false},
+    {"/suggest", "GET, HEAD", false},   {"/health", "GET, HEAD", false},
+    {"/metrics", "GET, HEAD", false},
+};
+
+const Route* route(std::string_view path) {
+  for (const Route& r : kRoutes)
+    if (r.path == path) return &r;
+  return nullptr;
+}
+
+bool takes(const Route& r, std::string_view method) {
+  return r.post ? method == "POST" : method == "GET" || method == "HEAD";
+}
+
+/// The host of a Host header, without its port, in lower case.
+std::string host_name(std::string_view host) {
+  std::string name;
+  if (host.starts_with('[')) {
+    name = std::string(host.substr(0, host.find(']') + 1));
+  } else {
+    name = std::string(host.substr(0, host.rfind(':')));
+    if (std::count(host.begin(), host.end(), ':') > 1) name = std::string(host);
+  }
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+}  // namespace
+
+std::pair<std::string, Fields> split_target(std::string_view target) {
+  const std::size_t q = target.find('?');
+  std::pair<std::string, Fields> split;
+  split.first = percent_decoded(target.substr(0, q), false);
+  if (q != std::string_view::npos) split.second = form_fields(target.substr(q + 1));
+  return split;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> utf16_spans(
+    std::string_view text, const std::vector<MissAt>& misses) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  spans.reserve(misses.size());
+  std::uint64_t byte = 0, unit = 0;
+  // The UTF-16 units of the bytes from `byte` up to `to`: one for each
+  // character but those beyond the Basic Multilingual Plane, which take two,
+  // and one for each byte that is not UTF-8 (a replacement character).
+  const auto advance = [&](std::uint64_t to) {
+    while (byte < to) {
+      const unicode::Char c = unicode::decode(text, static_cast<std::size_t>(byte));
+      const std::uint64_t size = c.valid ? c.size : 1;
+      unit += c.valid && c.code > 0xFFFF ? 2 : 1;
+      byte += size;
+    }
+  };
+  for (const MissAt& m : misses) {
+    advance(m.at);
+    const std::uint64_t start = unit;
+    advance(m.at + m.size);
+    spans.emplace_back(start, unit - start);
+  }
+  return spans;
+}
+
+Service::Service(ServiceOptions options, std::shared_ptr<const ServedDictionary> dict)
+    : options_(std::move(options)), dict_(std::move(dict)) {}
+
+void Service::replace(std::shared_ptr<const ServedDictionary> dict) {
+  std::lock_guard<std::mutex> lock(dict_mutex_);
+  dict_.swap(dict);
+}
+
+std::shared_ptr<const ServedDictionary> Service::dictionary() const {
+  std::lock_guard<std::mutex> lock(dict_mutex_);
+  return dict_;
+}
+
+std::optional<HttpResponse> Service::answer_head(const HttpRequest& head,
+                                                 std::uint64_t content_length) const {
+  if (!options_.hosts.empty()) {
+    const std::string name = head.has_host ? host_name(head.host) : std::string();
+    if (std::find(options_.hosts.begin(), options_.hosts.end(), name) ==
+        options_.hosts.end())
+      return error(421, "the Host of the request is not one this service answers for");
+  }
+  const std::string path = split_target(head.target).first;
+  const Route* r = route(path);
+  if (!r) return error(404, "no such path: " + path);
+  if (head.method == "OPTIONS" && !options_.cors_origin.empty()) {
+    HttpResponse preflight;
+    preflight.status = 204;
+    preflight.content_type.clear();
+    preflight.headers = {{"Access-Control-Allow-Methods", std::string(r->methods)},
+                         {"Access-Control-Allow-Headers", "Content-Type"},
+                         {"Access-Control-Max-Age", "600"}};
+    return preflight;
+  }
+  if (!takes(*r, head.method)) {
+    HttpResponse refused = error(405, head.method + " is not a method of " + path);
+    refused.headers.emplace_back("Allow", std::string(r->methods));
+    return refused;
+  }
+  if (content_length > options_.max_bytes)
+    return error(413, "the request's body is longer than the " +
+                          std::to_string(options_.max_bytes) + " bytes allowed");
+  return std::nullopt;
+}
+
+HttpResponse Service::dispatch(const HttpRequest& request) const {
+  if (auto early = answer_head(request, request.body.size())) return *early;
+  const auto [path, query] = split_target(request.target);
+  const std::shared_ptr<const ServedDictionary> dict = dictionary();
+  if (path == "/translate") return translate(*dict, request);
+  if (path == "/detect") return detect_language(*dict, request);
+  if (path == "/languages") return languages();
+  if (path == "/lookup") return lookup(*dict, query);
+  if (path == "/suggest") return suggest(*dict, query);
+  if (path == "/health")
+    return answer(200, json{{"status", "ok"}, {"pairs", dict->pairs()}});
+  HttpResponse m;
+  m.content_type = "text/plain; version=0.0.4; charset=utf-8";
+  m.body = metrics_.render(dict->pairs());
+  return m;
+}
+
+HttpResponse Service::handle(const HttpRequest& request) const {
+  HttpResponse r;
+  try {
+    r = dispatch(request);
+  } catch (const std::bad_alloc&) {
+    r = error(500, "out of memory");
+  } catch (const std::exception&) {
+    r = error(500, "the request could not be answered");
+  }
+  if (!options_.cors_origin.empty()) {
+    r.headers.emplace_back("Access-Control-Allow-Origin", options_.cors_origin);
+    if (options_.cors_origin != "*") r.headers.emplace_back("Vary", "Origin");
+  }
+  return r;
+}
+
+}  // namespace kez::service
