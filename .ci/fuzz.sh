@@ -6,19 +6,20 @@
 # the input that found it.
 #
 #   FUZZ_SECONDS   seconds per target (default 60)
-#   FUZZ_TARGETS   the targets to run, separated by spaces (default: all seven)
+#   FUZZ_TARGETS   the targets to run, separated by spaces (default: all eight)
 #   FUZZ_KEEP      a directory to copy the grown corpora and any findings into
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 seconds=${FUZZ_SECONDS:-60}
-read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdline text glossary}"
+read -r -a targets <<<"${FUZZ_TARGETS:-langfile lookup stream interactive cmdline text glossary service}"
 
 # clang and its sanitizer and fuzzer runtimes, and utf8proc for the core.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing clang libclang-rt-14-dev libutf8proc-dev libpugixml-dev
+install_missing clang libclang-rt-14-dev libutf8proc-dev libpugixml-dev nlohmann-json3-dev \
+  libcpp-httplib-dev
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target kez_fuzzers

@@ -20,6 +20,7 @@ void run_interactive(const std::uint8_t* data, std::size_t size);
 void run_cmdline(const std::uint8_t* data, std::size_t size);
 void run_text(const std::uint8_t* data, std::size_t size);
 void run_glossary(const std::uint8_t* data, std::size_t size);
+void run_service(const std::uint8_t* data, std::size_t size);
 }  // namespace kez::fuzz
 
 namespace kez {
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                                            Target{"interactive", fuzz::run_interactive},
                                            Target{"cmdline", fuzz::run_cmdline},
                                            Target{"text", fuzz::run_text},
-                                           Target{"glossary", fuzz::run_glossary}),
+                                           Target{"glossary", fuzz::run_glossary},
+                                           Target{"service", fuzz::run_service}),
                          [](const ::testing::TestParamInfo<Target>& info) {
                            return std::string(info.param.name);
                          });
