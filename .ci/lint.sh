@@ -8,12 +8,13 @@ cd "$(dirname "$0")/.."
 
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing mandoc clang clang-tidy libreadline-dev pkg-config libutf8proc-dev libpugixml-dev
+install_missing mandoc clang clang-tidy libreadline-dev pkg-config libutf8proc-dev libpugixml-dev \
+  libcpp-httplib-dev nlohmann-json3-dev
 
 status=0
 
 echo "-- mandoc -T lint"
-if ! report=$(mandoc -T lint -W all man/kez.1 man/kez.5 man/kezcat.1 2>&1) || [ -n "$report" ]; then
+if ! report=$(mandoc -T lint -W all man/kez.1 man/kez.5 man/kezcat.1 man/kezdict.1 2>&1) || [ -n "$report" ]; then
   echo "$report"
   echo "manual pages: not clean"
   status=1

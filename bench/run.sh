@@ -16,7 +16,7 @@
 #   MICRO_MIN_TIME      Google Benchmark minimum time per benchmark, seconds (0.05)
 #   MICRO_FILTER        a --benchmark_filter for the micro-benchmarks (all)
 #   KEZ_BENCH_ONLY      the parts to run, of: checks stream scaling startup
-#                       dictsize kezcat text phrases kezdict ssh micro (all); the build and the
+#                       dictsize kezcat text phrases kezdict service ssh micro (all); the build and the
 #                       data come first whatever it says
 #
 # Steps: configure and build the "bench" preset (build/bench, Release); make
@@ -81,7 +81,7 @@ section() {
   echo "== $* =="
 }
 
-PARTS="checks stream scaling startup dictsize kezcat text phrases kezdict ssh micro"
+PARTS="checks stream scaling startup dictsize kezcat text phrases kezdict service ssh micro"
 ONLY=${KEZ_BENCH_ONLY:-$PARTS}
 for p in $ONLY; do
   [[ " $PARTS " == *" $p "* ]] || die "KEZ_BENCH_ONLY: no part is named $p (the parts: $PARTS)"
@@ -108,6 +108,11 @@ if part text; then
     [[ -d "$FORTUNES/$lang" ]] || install_package "fortunes-$lang"
   done
 fi
+if part service; then
+  for tool in wrk curl; do
+    command -v "$tool" >/dev/null || install_package "$tool"
+  done
+fi
 for tool in cmake ninja wc cat tail tr cmp taskset; do
   command -v "$tool" >/dev/null || die "$tool is missing"
 done
@@ -115,13 +120,14 @@ done
 # --- build ------------------------------------------------------------------
 section "build"
 cmake --preset bench >/dev/null || die "cmake --preset bench failed"
-cmake --build --preset bench --target kez kezcat kezdict kez_gen kez_timer kez_micro ||
+cmake --build --preset bench --target kez kezcat kezdict kezd kez_gen kez_timer kez_micro ||
   die "the bench build failed"
 
 BUILD=$ROOT/build/bench
 KEZ=$BUILD/kez
 KEZCAT=$BUILD/kezcat
 KEZDICT=$BUILD/kezdict
+KEZD=$BUILD/kezd
 GEN=$BUILD/bench/kez_gen
 TIMER=$BUILD/bench/kez_timer
 MICRO=$BUILD/bench/kez_micro
@@ -571,6 +577,92 @@ if part kezdict; then
     --cmd "check" -- "$KEZDICT" check "$BIG" \
     --cmd "sort" -- "$KEZDICT" sort "$BIG" ||
     die "a timed command failed (see above)"
+fi
+
+# --- kezd ------------------------------------------------------------------
+# The web service on loopback, with the sample dictionary: wrk at 64
+# keep-alive connections for a one-sentence POST /translate against GET
+# /health in the same run (target: at least half its requests per second),
+# with the latencies wrk measures; and a 1 MiB text posted by curl against
+# kezcat -j 1 on the same text (target: 0.3 of its throughput).
+if part service; then
+  section "kezd on loopback (wrk, 64 connections, 10 s each; curl for the 1 MiB text)"
+  SERVICE_DIR=$DATA/service
+  mkdir -p "$SERVICE_DIR"
+  "$KEZD" -f "$ROOT/kez.lng" --listen 127.0.0.1:0 --quiet --max-bytes 4194304 \
+    2>"$SERVICE_DIR/kezd.log" &
+  KEZD_PID=$!
+  trap 'kill "$KEZD_PID" 2>/dev/null || true' EXIT
+  PORT=""
+  for _ in $(seq 100); do
+    PORT=$(sed -n 's|^kezd: listening on http://127.0.0.1:\([0-9]*\) .*|\1|p' "$SERVICE_DIR/kezd.log")
+    [[ -n $PORT ]] && break
+    sleep 0.05
+  done
+  [[ -n $PORT ]] || die "kezd did not start (see $SERVICE_DIR/kezd.log)"
+  URL=http://127.0.0.1:$PORT
+  cat >"$SERVICE_DIR/translate.lua" <<'LUA'
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+wrk.body = '{"q":"Hello, my friend! How are you today? The weather is fine.","source":"en","target":"qga"}'
+LUA
+  # wrk's figures: requests per second, and the latency at 50 and 99 %.
+  wrk_figures() {
+    awk '/^ +50%/ { p50 = $2 } /^ +99%/ { p99 = $2 } /^Requests\/sec:/ { rps = $2 }
+         /Non-2xx|Socket errors/ { bad = bad " " $0 }
+         END { printf "%s %s %s%s\n", rps, p50, p99, bad }'
+  }
+  health=$(wrk -t 4 -c 64 -d 10s --latency "$URL/health" | wrk_figures)
+  translate=$(wrk -t 4 -c 64 -d 10s --latency -s "$SERVICE_DIR/translate.lua" \
+    "$URL/translate" | wrk_figures)
+  printf '%-22s %12s %10s %10s\n' "request" "requests/s" "p50" "p99"
+  read -r h_rps h_p50 h_p99 h_bad <<<"$health"
+  read -r t_rps t_p50 t_p99 t_bad <<<"$translate"
+  printf '%-22s %12s %10s %10s %s\n' "GET /health" "$h_rps" "$h_p50" "$h_p99" "${h_bad:-}"
+  printf '%-22s %12s %10s %10s %s\n' "POST /translate" "$t_rps" "$t_p50" "$t_p99" "${t_bad:-}"
+  awk -v t="$t_rps" -v h="$h_rps" 'BEGIN { printf "translate vs health: %.2fx (target: 0.5x)\n", t / h }'
+
+  TEXT=$SERVICE_DIR/text-1MiB.txt
+  head -c 1048576 "$PROSE" >"$TEXT"
+  perl -MJSON::PP -0777 -ne \
+    'print JSON::PP->new->ascii(0)->encode({q => $_, source => "en", target => "qga"})' \
+    "$TEXT" >"$SERVICE_DIR/text-1MiB.json"
+  # The service gives what kezcat does.
+  curl -s -H 'Content-Type: application/json' --data-binary "@$SERVICE_DIR/text-1MiB.json" \
+    "$URL/translate" | perl -MJSON::PP -0777 -ne 'print decode_json($_)->{translatedText}' \
+    >"$SERVICE_DIR/kezd.out"
+  "$KEZCAT" -j 1 -e -f "$ROOT/kez.lng" "$TEXT" >"$SERVICE_DIR/kezcat.out"
+  cmp -s "$SERVICE_DIR/kezd.out" "$SERVICE_DIR/kezcat.out" ||
+    die "kezd's translation of the 1 MiB text is not kezcat's"
+  # Alternately: kezcat -j 1 as a whole process (its start-up included), and
+  # one request as its client sees it (curl's own time, from before it
+  # connects to the last byte of the answer, without curl's start-up).
+  kezcat_times=() kezd_times=()
+  for round in $(seq $((WARMUP + ROUNDS))); do
+    start=$EPOCHREALTIME
+    "$KEZCAT" -j 1 -e -f "$ROOT/kez.lng" "$TEXT" >/dev/null
+    took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
+    request=$(curl -s -o /dev/null -w '%{time_total}' -H 'Content-Type: application/json' \
+      --data-binary "@$SERVICE_DIR/text-1MiB.json" "$URL/translate")
+    if ((round > WARMUP)); then
+      kezcat_times+=("$took")
+      kezd_times+=("$request")
+    fi
+  done
+  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  kezcat_s=$(median "${kezcat_times[@]}")
+  kezd_s=$(median "${kezd_times[@]}")
+  bytes=$(wc -c <"$TEXT")
+  printf '%-28s %10s %10s\n' "the 1 MiB text" "median s" "MB/s"
+  awk -v s="$kezcat_s" -v b="$bytes" 'BEGIN { printf "%-28s %10.6f %10.2f\n", "kezcat -j 1 (a process)", s, b / s / 1e6 }'
+  awk -v s="$kezd_s" -v b="$bytes" 'BEGIN { printf "%-28s %10.6f %10.2f\n", "kezd (a request)", s, b / s / 1e6 }'
+  awk -v k="$kezcat_s" -v d="$kezd_s" -v n="$ROUNDS" \
+    'BEGIN { printf "kezd vs kezcat -j 1: %.2fx (%d rounds, alternating)\n", k / d, n }'
+  echo "(target: kezd at least 0.3 of kezcat -j 1's throughput; kezd's peak memory:" \
+    "$(awk '/VmHWM/ { print $2 / 1024 " MiB" }' "/proc/$KEZD_PID/status"))"
+  kill "$KEZD_PID"
+  wait "$KEZD_PID" || true
+  trap - EXIT
 fi
 
 # --- GNU parallel over ssh --------------------------------------------------

@@ -144,6 +144,7 @@ TEST(ServiceTest, TranslationsAreThePlainReferences) {
       "  New York\tice  cream\n\nnew york's café, CAFÉ!",
       "HELP help Help helpful HELPFUL",
       "zoxi mondo, Zoxa vamo \xf0\x9f\x98\x80 unknown",
+      "\"hello\" \\world\\ \x01\x1f\x7f\b\f\r café/",
       "",
   };
   struct Direction {

@@ -1,6 +1,7 @@
 #include "service/service.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -18,6 +19,69 @@ using nlohmann::json;
 /// a dictionary's texts may hold) written as U+FFFD.
 std::string dump(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+/// Appends `text` to `out` as a JSON string, as `dump` writes it: quotes,
+/// backslashes and control characters escaped, other characters as they
+/// are, and each byte that is not UTF-8 as U+FFFD. Long translations are
+/// written this way, a run of plain bytes at a time.
+void append_json_string(std::string_view text, std::string& out) {
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+    plain['"'] = plain['\\'] = false;
+    return plain;
+  }();
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t run = at;
+    while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
+    out.append(text, at, run - at);
+    if (run == text.size()) break;
+    const unsigned char c = static_cast<unsigned char>(text[run]);
+    at = run + 1;
+    if (c >= 0x80) {
+      const unicode::Char u = unicode::decode(text, run);
+      if (u.valid) {
+        out.append(text, run, u.size);
+        at = run + u.size;
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
+  }
+  out += '"';
 }
 
 HttpResponse answer(int status, const json& body) {
@@ -146,7 +210,8 @@ Params params_of(const HttpRequest& request) {
     return p;
   }
   try {
-    p.object = json::parse(request.body);
+    p.object =
+        json::parse(request.body.data(), request.body.data() + request.body.size());
   } catch (const json::parse_error&) {
     p.refused = error(400, "the body is not valid JSON");
     return p;
@@ -309,18 +374,26 @@ HttpResponse translate(const ServedDictionary& dict, const HttpRequest& request)
                                                : Mode::galactic;
   const auto forms = dict.forms(mode, keys);
 
-  json translated = json::array(), spans = json::array(), languages = json::array();
+  // The answer's keys in the order `dump` gives them; the translations,
+  // which may be long, are written straight into it.
+  json spans = json::array(), languages = json::array();
+  std::string texts = q.array ? "[" : "";
   for (const std::string& text : q.texts) {
     KeptTranslation t = translate_kept(forms, text, unknown);
     if (unknown) spans.push_back(utf16_spans(t.text, t.misses));
     if (detect) languages.push_back(detected(guess(dict, text)));
-    translated.push_back(std::move(t.text));
+    if (texts.size() > 1) texts += ',';
+    append_json_string(t.text, texts);
   }
-  json body = json::object();
-  body["translatedText"] = q.array ? translated : translated[0];
-  if (detect) body["detectedLanguage"] = q.array ? languages : languages[0];
-  if (unknown) body["unknown"] = q.array ? spans : spans[0];
-  return answer(200, body);
+  if (q.array) texts += ']';
+  HttpResponse r;
+  r.body = "{";
+  if (detect)
+    r.body += "\"detectedLanguage\":" + dump(q.array ? languages : languages[0]) + ",";
+  r.body += "\"translatedText\":" + texts;
+  if (unknown) r.body += ",\"unknown\":" + dump(q.array ? spans : spans[0]);
+  r.body += "}";
+  return r;
 }
 
 HttpResponse detect_language(const ServedDictionary& dict, const HttpRequest& request) {
