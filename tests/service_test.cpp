@@ -201,6 +201,12 @@ TEST(ServiceTest, ArraysFormsDetectionAndUnknownWords) {
       request("POST", "/translate", "q=Hello+world%21&q=caf%C3%A9&source=en&target=qga",
               "application/x-www-form-urlencoded; charset=utf-8"));
   EXPECT_EQ(form.body, R"({"translatedText":["Zoxa mondo!","kafa"]})");
+  // JSON sent with the form's type, as curl -d sends it.
+  EXPECT_EQ(s.handle(request("POST", "/translate",
+                             R"( {"q":"hello","source":"en","target":"qga"})",
+                             "application/x-www-form-urlencoded"))
+                .body,
+            R"({"translatedText":"zoxi"})");
   const HttpResponse bad_form =
       s.handle(request("POST", "/translate", "q=caf%E9&source=en&target=qga",
                        "application/x-www-form-urlencoded"));

@@ -193,7 +193,14 @@ Params params_of(const HttpRequest& request) {
     return p;
   }
   const std::string type = media_type(request.content_type);
-  if (type == "application/x-www-form-urlencoded" || type == "multipart/form-data") {
+  // A JSON object sent as a form (curl -d '{...}' without a type) is taken
+  // as the JSON it is: no form field's name begins with a brace.
+  const bool json_as_form =
+      type == "application/x-www-form-urlencoded" &&
+      request.body.find_first_not_of(" \t\r\n") == request.body.find('{') &&
+      request.body.find('{') != std::string::npos;
+  if ((type == "application/x-www-form-urlencoded" && !json_as_form) ||
+      type == "multipart/form-data") {
     Fields fields =
         type == "multipart/form-data" ? request.form : form_fields(request.body);
     for (const auto& [name, value] : fields) {
