@@ -663,6 +663,25 @@ LUA
   kill "$KEZD_PID"
   wait "$KEZD_PID" || true
   trap - EXIT
+
+  # From the start of kezd to its first /health answer, curl polling
+  # (target: 100 ms with the sample).
+  starts=()
+  for _ in $(seq 5); do
+    start=$EPOCHREALTIME
+    "$KEZD" -f "$ROOT/kez.lng" --listen 127.0.0.1:0 --quiet 2>"$SERVICE_DIR/start.log" &
+    pid=$!
+    port=""
+    until [[ -n $port ]] && curl -s -o /dev/null "http://127.0.0.1:$port/health"; do
+      port=$(sed -n 's|^kezd: listening on http://127.0.0.1:\([0-9]*\) .*|\1|p' \
+        "$SERVICE_DIR/start.log")
+    done
+    starts+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+    kill "$pid"
+    wait "$pid" || true
+  done
+  echo "start to the first /health answer: $(median "${starts[@]}") ms, the median of 5" \
+    "(target: 100 ms)"
 fi
 
 # --- GNU parallel over ssh --------------------------------------------------
