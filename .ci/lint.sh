@@ -36,12 +36,13 @@ if ! printf '%s\n' "${sources[@]}" |
 fi
 
 echo "-- shell scripts"
-scripts=(.ci/run .ci/*.sh completion/kez.bash)
+scripts=(.ci/run .ci/*.sh completion/kez.bash tests/service/*.sh)
 for script in "${scripts[@]}"; do
   bash -n "$script" || status=1
 done
 if command -v shellcheck >/dev/null; then
-  shellcheck -x .ci/run .ci/packages.sh .ci/lint.sh .ci/package.sh .ci/fuzz.sh completion/kez.bash || status=1
+  shellcheck -x .ci/run .ci/packages.sh .ci/lint.sh .ci/package.sh .ci/fuzz.sh completion/kez.bash \
+    tests/service/*.sh || status=1
 fi
 
 exit "$status"
