@@ -234,6 +234,11 @@ int run_server(std::span<const std::string> args, Env& env) {
         std::uint64_t length = 0;
         if (req.has_header("Content-Length"))
           length = req.get_header_value<std::uint64_t>("Content-Length");
+        // A request with a body is answered after it is read (or, when it
+        // is longer than allowed, skipped by the library), so that its bytes
+        // are never taken for the next request on the connection.
+        if (length > 0 || req.has_header("Transfer-Encoding"))
+          return httplib::Server::HandlerResponse::Unhandled;
         if (auto early = service.answer_head(head_of(req), length)) {
           write(*early, res);
           return httplib::Server::HandlerResponse::Handled;
@@ -288,7 +293,8 @@ int run_server(std::span<const std::string> args, Env& env) {
     const std::string path = req.path;
     service.metrics().request(path, res.status, res.body.size(), micros);
     if (!quiet)
-      log.line(req.method + " " + path + " " + std::to_string(res.status) + " " +
+      log.line((req.method.empty() ? "-" : req.method) + " " +
+               (path.empty() ? "-" : path) + " " + std::to_string(res.status) + " " +
                std::to_string(res.body.size()) + " bytes " + std::to_string(micros) +
                " us");
   });
