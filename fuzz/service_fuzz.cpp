@@ -18,8 +18,8 @@ using kez::service::HttpRequest;
 using kez::service::Service;
 using nlohmann::json;
 
-const Service& the_service() {
-  static const Service s = [] {
+Service& the_service() {
+  static Service s = [] {
     kez::Dictionary dict(kez::Dictionary::kUnbounded);
     for (const auto& [e, g] : {std::pair{"hello", "zoxi"},
                                {"Hello", "Zoxa"},

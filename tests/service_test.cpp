@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fault_file_system.h"
+#include "doubles/memory_file_system.h"
 #include "oracle/text_reference.h"
+#include "service/dictionary_file.h"
 
 namespace kez::service {
 namespace {
@@ -50,12 +53,12 @@ HttpRequest request(std::string method, std::string target, std::string body = "
   return r;
 }
 
-HttpResponse post(const Service& s, const json& body) {
+HttpResponse post(Service& s, const json& body) {
   return s.handle(request("POST", "/translate", body.dump()));
 }
 
 TEST(ServiceTest, FixedAnswersAndErrors) {
-  const Service s(options(), served(kPairs));
+  Service s(options(), served(kPairs));
   struct Case {
     HttpRequest req;
     int status;
@@ -73,8 +76,9 @@ TEST(ServiceTest, FixedAnswersAndErrors) {
       {request("GET", "/languages"), 200,
        R"([{"code":"en","name":"English","targets":["qga"]},)"
        R"({"code":"qga","name":"Galactic","targets":["en"]}])"},
-      {request("GET", "/health"), 200, R"({"pairs":11,"status":"ok"})"},
-      {allowed, 200, R"({"pairs":11,"status":"ok"})"},
+      {request("GET", "/health"), 200, R"({"editing":false,"pairs":11,"status":"ok"})"},
+      {allowed, 200, R"({"editing":false,"pairs":11,"status":"ok"})"},
+      {request("POST", "/pairs", "{}"), 404, R"({"error":"no such path: /pairs"})"},
       {evil, 421,
        R"({"error":"the Host of the request is not one this service answers for"})"},
       {hostless, 421,
@@ -138,7 +142,7 @@ TEST(ServiceTest, FixedAnswersAndErrors) {
 }
 
 TEST(ServiceTest, TranslationsAreThePlainReferences) {
-  const Service s(options(), served(kPairs));
+  Service s(options(), served(kPairs));
   const std::string texts[] = {
       "Hello, world! hello WORLD.",
       "  New York\tice  cream\n\nnew york's café, CAFÉ!",
@@ -182,7 +186,7 @@ TEST(ServiceTest, TranslationsAreThePlainReferences) {
 }
 
 TEST(ServiceTest, ArraysFormsDetectionAndUnknownWords) {
-  const Service s(options(), served(kPairs));
+  Service s(options(), served(kPairs));
   // An array gives an array, detection per text.
   json body = json::parse(post(s, {{"q", {"hello world", "zoxi mondo", "nothing known"}},
                                    {"source", "auto"},
@@ -228,7 +232,7 @@ TEST(ServiceTest, ArraysFormsDetectionAndUnknownWords) {
 }
 
 TEST(ServiceTest, LookupAndSuggestions) {
-  const Service s(options(), served(kPairs));
+  Service s(options(), served(kPairs));
   EXPECT_EQ(json::parse(s.handle(request("GET", "/lookup?word=HeLp")).body),
             json::parse(R"({"word":"HeLp","galactic":[],"english":[
               {"english":"HELP","galactic":"AIDA","match":"folded","winner":true},
@@ -247,7 +251,7 @@ TEST(ServiceTest, LookupAndSuggestions) {
   // At most 20, in the order of their folded keys.
   std::vector<oracle::TextPair> many;
   for (int i = 0; i < 30; ++i) many.push_back({"w" + std::to_string(100 + i), "g"});
-  const Service big(options(), served(many));
+  Service big(options(), served(many));
   const json twenty = json::parse(big.handle(request("GET", "/suggest?prefix=w1")).body);
   ASSERT_EQ(twenty.size(), 20u);
   EXPECT_EQ(twenty[0], "w100");
@@ -282,7 +286,7 @@ TEST(ServiceTest, TargetsAndCrossOriginCalls) {
   EXPECT_EQ(query, (Fields{{"word", "café au"}, {"x", ""}, {"y", "1%2"}, {"z", "%zz"}}));
   ServiceOptions o = options();
   o.cors_origin = "https://page.example";
-  const Service s(o, served(kPairs));
+  Service s(o, served(kPairs));
   const HttpResponse r = s.handle(request("GET", "/health"));
   EXPECT_EQ(r.headers, (Fields{{"Access-Control-Allow-Origin", "https://page.example"},
                                {"Vary", "Origin"}}));
@@ -293,6 +297,123 @@ TEST(ServiceTest, TargetsAndCrossOriginCalls) {
   EXPECT_EQ(
       Service(options(), served(kPairs)).handle(request("OPTIONS", "/translate")).status,
       405);
+}
+
+/// A request to add a pair, with `token` as its bearer token unless empty.
+HttpRequest add(const std::string& english, const std::string& galactic,
+                const std::string& token = "t0ken") {
+  HttpRequest r = request("POST", "/pairs",
+                          json{{"english", english}, {"galactic", galactic}}.dump());
+  if (!token.empty()) r.authorization = "Bearer " + token;
+  return r;
+}
+
+TEST(ServiceTest, PairsAreAddedToTheFileAsItStandsAndServed) {
+  MemoryFileSystem files;
+  files.make_directory("/d");
+  // A comment, a pair, a line that holds none, and what a Ctrl-Z ends.
+  files.put("/d/k.lng",
+            "# mine\r\n\"hello\", \"zoxi\"\r\nstray\r\n\x1a\"after\", \"end\"\n");
+  DictionaryFile file(files, "/d/k.lng", "k.lng");
+  ServiceOptions o = options();
+  o.edits = &file;
+  o.edit_token = "t0ken";
+  o.cors_origin = "*";
+  Service s(o, file.read().dict);
+  EXPECT_EQ(s.handle(request("GET", "/health")).body,
+            R"({"editing":true,"pairs":1,"status":"ok"})");
+
+  struct Refused {
+    HttpRequest req;
+    int status;
+  };
+  HttpRequest lower = add("a", "b");
+  lower.authorization = "bearer t0ken";
+  HttpRequest basic = add("a", "b");
+  basic.authorization = "Basic dDBrZW4=";
+  const Refused refused[] = {
+      {add("a", "b", ""), 401},
+      {basic, 401},
+      {add("a", "b", "t0ke"), 403},
+      {add("a", "b", "t0ken!"), 403},
+      {add("", "b"), 400},
+      {add("a\"b", "c"), 400},
+      {add("a", "line\nbreak"), 400},
+      {add("a", std::string("n\0l", 3)), 400},
+      {add("a", "cr\r"), 400},
+  };
+  const std::string unchanged = *files.get("/d/k.lng");
+  for (const Refused& r : refused) {
+    EXPECT_EQ(s.handle(r.req).status, r.status) << r.req.body;
+    EXPECT_EQ(*files.get("/d/k.lng"), unchanged) << "changed by " << r.req.body;
+  }
+  EXPECT_EQ(s.handle(add("a", "b", "")).headers[0].first, "WWW-Authenticate");
+  // Never offered to another origin's page, nor said to be.
+  EXPECT_EQ(s.handle(request("OPTIONS", "/pairs")).status, 405);
+
+  const HttpResponse added = s.handle(lower);
+  EXPECT_EQ(added.status, 201);
+  EXPECT_EQ(added.body, R"({"english":"a","galactic":"b","pairs":2})");
+  EXPECT_TRUE(added.headers.empty());
+  // Someone edits the file by hand between two additions: kept.
+  std::string edited = *files.get("/d/k.lng");
+  edited.insert(edited.find('\x1a'), "\"by\", \"hand\"\r\n");
+  files.put("/d/k.lng", edited);
+  EXPECT_EQ(s.handle(add("world", "mondo")).status, 201);
+  EXPECT_EQ(*files.get("/d/k.lng"),
+            "# mine\r\n\"hello\", \"zoxi\"\r\nstray\r\n\"a\", \"b\"\r\n"
+            "\"by\", \"hand\"\r\n\"world\", \"mondo\"\r\n\x1a\"after\", \"end\"\n");
+  EXPECT_EQ(
+      post(s, {{"q", "hello world, by a"}, {"source", "en"}, {"target", "qga"}}).body,
+      R"({"translatedText":"zoxi mondo, hand b"})");
+
+  // A file without a last line feed gets one before the pair.
+  files.put("/d/k.lng", "\"x\", \"y\"");
+  EXPECT_EQ(s.handle(add("p", "q")).status, 201);
+  EXPECT_EQ(*files.get("/d/k.lng"), "\"x\", \"y\"\n\"p\", \"q\"\n");
+}
+
+TEST(ServiceTest, AFailedAdditionLeavesTheFileAndTheDictionary) {
+  MemoryFileSystem base;
+  base.make_directory("/d");
+  const std::string before = "\"hello\", \"zoxi\"\n";
+  base.put("/d/k.lng", before);
+  for (const auto& fault :
+       {FileFaults{.fail_after_bytes = 3}, FileFaults{.fail_create = true},
+        FileFaults{.fail_sync = true}, FileFaults{.fail_rename = true}}) {
+    FaultFileSystem files(base, fault);
+    DictionaryFile file(files, "/d/k.lng", "k.lng");
+    ServiceOptions o = options();
+    o.edits = &file;
+    o.edit_token = "t0ken";
+    Service s(o, file.read().dict);
+    const HttpResponse r = s.handle(add("world", "mondo"));
+    EXPECT_EQ(r.status, 500) << r.body;
+    EXPECT_TRUE(r.body.starts_with(R"({"error":"k.lng: )")) << r.body;
+    EXPECT_EQ(*base.get("/d/k.lng"), before);
+    EXPECT_EQ(s.dictionary()->pairs(), 1u);
+  }
+  base.put("/d/k.lng", before);
+  FaultFileSystem files(base, FileFaults{});
+  DictionaryFile gone(files, "/d/none.lng", "none.lng");
+  EXPECT_EQ(gone.add("a", "b").why_not, "No such file or directory");
+}
+
+TEST(ServiceTest, FilesAreServedWithTheirPolicy) {
+  ServiceOptions o = options();
+  o.files = {{"/", "text/html; charset=utf-8", "<!doctype html>"},
+             {"/app.js", "text/javascript; charset=utf-8", "x()"}};
+  Service s(o, served(kPairs));
+  const HttpResponse page = s.handle(request("GET", "/"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "<!doctype html>");
+  EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
+  EXPECT_EQ(page.headers[0], std::make_pair(std::string("Content-Security-Policy"),
+                                            std::string(kContentSecurityPolicy)));
+  EXPECT_EQ(s.handle(request("GET", "/app.js")).body, "x()");
+  EXPECT_EQ(s.handle(request("POST", "/", "x")).status, 405);
+  EXPECT_EQ(s.handle(request("GET", "/style.css")).status, 404);
+  EXPECT_EQ(s.handle(request("GET", "/../etc/passwd")).status, 404);
 }
 
 }  // namespace

@@ -1,33 +1,17 @@
 #include "dict_tool/dict_file.h"
 
 #include <cerrno>
-#include <memory>
 
 #include "core/text_mode.h"
 
 namespace kez {
 
 Status DictFile::read(FileSystem& fs, const std::string& path) {
-  bytes_.clear();
-  std::unique_ptr<ReadFile> file;
-  if (const Status opened = fs.open_read(path, file); !opened.ok()) {
-    (void)scan();
-    return opened;
-  }
-  // Room for the whole file at once where its size is known.
   std::string bytes;
-  if (std::uint64_t left = 0;
-      file->remaining(left).ok() && left < (std::uint64_t{1} << 40))
-    bytes.reserve(static_cast<std::size_t>(left));
-  std::string piece(1 << 16, '\0');
-  for (;;) {
-    std::size_t got = 0;
-    if (const Status s = file->read({piece.data(), piece.size()}, got); !s.ok()) {
-      (void)scan();
-      return s;
-    }
-    if (got == 0) break;
-    bytes.append(piece, 0, got);
+  if (const Status s = read_whole_file(fs, path, bytes); !s.ok()) {
+    bytes_.clear();
+    (void)scan();
+    return s;
   }
   return assign(std::move(bytes));
 }

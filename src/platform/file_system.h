@@ -40,6 +40,9 @@ struct FileInfo {
   std::uint32_t owner = 0;  ///< user id
   std::uint32_t group = 0;  ///< group id
   std::uint32_t mode = 0;   ///< permission bits, set-id and sticky bits included
+  std::uint64_t size = 0;   ///< its length in bytes
+  /// When its bytes last changed, in nanoseconds since the epoch.
+  std::uint64_t modified = 0;
   /// True for a regular file (not a directory, link, device or FIFO).
   bool regular() const { return type == FileType::regular; }
 };
@@ -218,7 +221,20 @@ class FileSystem {
   /// for one that the user may not read, ENOLCK where the file system has
   /// no locks).
   virtual Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) = 0;
+
+  /// Takes the exclusive advisory lock on the regular file `path` (a
+  /// symbolic link followed), waiting while another holder has it, into
+  /// `lock`, and what the locked file is into `locked`. A file replaced by
+  /// a rename while the lock was awaited is no longer the one the name
+  /// gives: compare `locked` with what `identify` says of the name.
+  virtual Status lock_file(const std::string& path, std::unique_ptr<DirectoryLock>& lock,
+                           FileInfo& locked) = 0;
 };
+
+/// Reads the whole file `path` on `fs` into `bytes` (room made at once for
+/// a regular file's size); the status of a failed open or read, `bytes`
+/// then holding what was read. Throws std::bad_alloc when memory runs out.
+Status read_whole_file(FileSystem& fs, const std::string& path, std::string& bytes);
 
 /// The file system of the machine, through the POSIX calls. It lives for as
 /// long as the program runs. One of its temporary files may exist at a time

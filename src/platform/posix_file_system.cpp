@@ -39,6 +39,9 @@ FileInfo info_of(const struct stat& st) {
   info.owner = static_cast<std::uint32_t>(st.st_uid);
   info.group = static_cast<std::uint32_t>(st.st_gid);
   info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.modified = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                  static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
   return info;
 }
 
@@ -484,6 +487,23 @@ class PosixFileSystem final : public FileSystem {
     }
     if (got != 0) {
       const Status s = Status::last_error();
+      ::close(fd);
+      return s;
+    }
+    lock = std::make_unique<PosixDirectoryLock>(fd);
+    return {};
+  }
+
+  Status lock_file(const std::string& path, std::unique_ptr<DirectoryLock>& lock,
+                   FileInfo& locked) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Status::last_error();
+    Status s = describe(fd, locked);
+    if (s.ok() && !locked.regular()) s = Status::error(EINVAL);
+    while (s.ok() && ::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) s = Status::last_error();
+    }
+    if (!s.ok()) {
       ::close(fd);
       return s;
     }

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -20,7 +21,9 @@
 #include "core/default_dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/langfile.h"
+#include "server/page_files.h"
 #include "server/server_options.h"
+#include "service/dictionary_file.h"
 #include "service/service.h"
 
 namespace kez {
@@ -128,6 +131,8 @@ HttpRequest head_of(const httplib::Request& req) {
   head.has_host = req.has_header("Host");
   head.host = req.get_header_value("Host");
   head.content_type = req.get_header_value("Content-Type");
+  if (req.has_header("Authorization"))
+    head.authorization = req.get_header_value("Authorization");
   return head;
 }
 
@@ -140,22 +145,26 @@ void write(const HttpResponse& from, httplib::Response& to) {
     to.body.clear();
 }
 
-/// Loads the dictionary `name` for serving, or says why not.
-struct Loaded {
-  std::shared_ptr<const ServedDictionary> dict;
-  std::string why_not;
-};
-
-Loaded load(Env& env, const std::string& path, const std::string& name) {
-  Dictionary dict(Dictionary::kUnbounded);
-  const FileReport report = load_language_file(env.files, dict, path);
-  if (!report.ok()) return {nullptr, reason(report.status.code())};
-  if (report.count == 0 && !report.empty) return {nullptr, "no word pairs"};
-  try {
-    return {ServedDictionary::make(std::move(dict), name), {}};
-  } catch (const std::bad_alloc&) {
-    return {nullptr, reason(ENOMEM)};
+/// The token of the file `path`: its first line, without the white space
+/// after it; or, in `why_not`, why it is refused (a file that others than
+/// its owner may read, or that holds no token).
+std::string read_token(FileSystem& fs, const std::string& path, std::string& why_not) {
+  FileInfo info;
+  std::string bytes;
+  if (Status s = fs.identify(path, info);
+      !s.ok() || !(s = read_whole_file(fs, path, bytes)).ok()) {
+    why_not = reason(s.code());
+    return {};
   }
+  if ((info.mode & 077) != 0) {
+    why_not = "others than its owner may read it (chmod 600 it)";
+    return {};
+  }
+  std::string token = bytes.substr(0, bytes.find('\n'));
+  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back())))
+    token.pop_back();
+  if (token.empty()) why_not = "it holds no token";
+  return token;
 }
 
 /// The host part of the address listened on, as a Host header gives it.
@@ -193,7 +202,8 @@ int run_server(std::span<const std::string> args, Env& env) {
   const std::string path = options.dictionary
                                ? *options.dictionary
                                : default_dictionary_file(env.files, env.program_path);
-  Loaded first = load(env, path, name);
+  service::DictionaryFile file(env.files, path, name);
+  service::FileOutcome first = file.read();
   if (!first.dict) {
     log.line(name + ": " + first.why_not);
     return kServerUnusable;
@@ -205,6 +215,18 @@ int run_server(std::span<const std::string> args, Env& env) {
   service_options.hosts = {lower(host_as_header(options.host)), "localhost"};
   for (const std::string& h : options.allowed_hosts)
     service_options.hosts.push_back(lower(h));
+  for (const PageFile& f : page_files())
+    service_options.files.push_back(
+        {std::string(f.path), std::string(f.content_type), std::string(f.body)});
+  if (options.edit_token_file) {
+    std::string why_not;
+    service_options.edit_token = read_token(env.files, *options.edit_token_file, why_not);
+    if (!why_not.empty()) {
+      log.line(*options.edit_token_file + ": " + why_not);
+      return kServerUnusable;
+    }
+    service_options.edits = &file;
+  }
   Service service(std::move(service_options), first.dict);
   const std::size_t threads =
       options.threads ? options.threads : every_core_threads(env.cpus);
@@ -324,7 +346,7 @@ int run_server(std::span<const std::string> args, Env& env) {
         return;
       }
       const std::size_t before = service.dictionary()->pairs();
-      Loaded again = load(env, path, name);
+      service::FileOutcome again = file.read();
       service.metrics().reload(again.dict != nullptr);
       if (!again.dict) {
         log.line(name + ": " + again.why_not + ": kept the " + std::to_string(before) +

@@ -80,6 +80,13 @@ constexpr Option kOptions[] = {
        a.options.allowed_hosts.emplace_back(v);
        return true;
      }},
+    {"--edit-token", "FILE",
+     "allow adding pairs (POST /pairs) with the token in FILE, which\n"
+     "               only its owner may read",
+     [](ServerArgs& a, std::string_view v, std::string&) {
+       a.options.edit_token_file = std::string(v);
+       return true;
+     }},
     {"--quiet", "", "log no line per request",
      [](ServerArgs& a, std::string_view, std::string&) {
        a.options.quiet = true;
@@ -156,15 +163,17 @@ std::string server_help_text() {
     text += shown + std::string(o.help) + "\n";
   }
   text +=
-      "\nEndpoints: POST /translate, POST /detect, GET /languages, GET /lookup,\n"
-      "GET /suggest, GET /health, GET /metrics. SIGHUP reads the dictionary\n"
-      "again; SIGTERM and SIGINT stop after the requests under way.\n";
+      "\nThe page: GET /. Endpoints: POST /translate, POST /detect, GET /languages,\n"
+      "GET /lookup, GET /suggest, GET /health, GET /metrics, and POST /pairs with\n"
+      "--edit-token. SIGHUP reads the dictionary again; SIGTERM and SIGINT stop\n"
+      "after the requests under way.\n";
   return text;
 }
 
 std::string_view server_usage_text() {
   return "Usage: kezd [-f DICT] [--listen ADDR:PORT] [--threads N] [--max-bytes N]\n"
-         "            [--cors ORIGIN] [--allow-host NAME]... [--quiet]\n"
+         "            [--cors ORIGIN] [--allow-host NAME]... [--edit-token FILE] "
+         "[--quiet]\n"
          "Try 'kezd --help' for more information.\n";
 }
 

@@ -29,6 +29,8 @@ struct ServerOptions {
   std::size_t max_bytes = 1 << 20;
   std::string cors_origin;
   std::vector<std::string> allowed_hosts;
+  /// The file of the token that allows adding pairs; none: no editing.
+  std::optional<std::string> edit_token_file;
   bool quiet = false;
 };
 

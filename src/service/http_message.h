@@ -3,6 +3,7 @@
 // make in memory.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ struct HttpRequest {
   std::string host;
   bool has_host = false;
   std::string content_type;
+  /// The Authorization header, when there is one.
+  std::optional<std::string> authorization;
   std::string body;
   Fields form;
 };

@@ -9,6 +9,7 @@
 
 #include "core/text/kept_text.h"
 #include "core/text/unicode.h"
+#include "service/dictionary_file.h"
 
 namespace kez::service {
 namespace {
@@ -470,23 +471,106 @@ HttpResponse suggest(const ServedDictionary& dict, const Fields& query) {
   return answer(200, list);
 }
 
-/// A path the service answers: the methods it takes, and whether it reads
-/// a body.
+/// What a request's handler has at hand.
+struct Call {
+  Service& service;
+  const ServedDictionary& dict;
+  const HttpRequest& request;
+  const Fields& query;
+};
+
+HttpResponse health(Call& c) {
+  return answer(200, json{{"status", "ok"},
+                          {"pairs", c.dict.pairs()},
+                          {"editing", c.service.options().edits != nullptr}});
+}
+
+HttpResponse metrics(Call& c) {
+  HttpResponse m;
+  m.content_type = "text/plain; version=0.0.4; charset=utf-8";
+  m.body = c.service.metrics().render(c.dict.pairs());
+  return m;
+}
+
+/// True when `given` is `token`, in a time that tells nothing of where
+/// they differ.
+bool same_token(std::string_view given, std::string_view token) {
+  unsigned char differ = given.size() == token.size() ? 0 : 1;
+  for (std::size_t i = 0; i < given.size(); ++i)
+    differ |= static_cast<unsigned char>(given[i] ^
+                                         (token.empty() ? 0 : token[i % token.size()]));
+  return differ == 0;
+}
+
+HttpResponse add_pair(Call& c) {
+  const ServiceOptions& o = c.service.options();
+  if (!o.edits) return error(404, "no such path: /pairs");
+  if (!c.request.authorization) {
+    HttpResponse r = error(401, "adding a pair needs the editing token");
+    r.headers.emplace_back("WWW-Authenticate", "Bearer");
+    return r;
+  }
+  std::string_view given = *c.request.authorization;
+  constexpr std::string_view kBearer = "bearer ";
+  std::string scheme(given.substr(0, kBearer.size()));
+  for (char& ch : scheme)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (scheme != kBearer) {
+    HttpResponse r =
+        error(401, "adding a pair needs the editing token as a Bearer token");
+    r.headers.emplace_back("WWW-Authenticate", "Bearer");
+    return r;
+  }
+  given.remove_prefix(kBearer.size());
+  if (!same_token(given, o.edit_token))
+    return error(403, "the editing token is not this one");
+  const Params p = params_of(c.request);
+  if (p.refused) return *p.refused;
+  const StringField english = string_field(p.object, "english"),
+                    galactic = string_field(p.object, "galactic");
+  for (const StringField* f : {&english, &galactic})
+    if (f->refused) return *f->refused;
+  if (!english.value || !galactic.value)
+    return error(400, "Invalid request: a pair needs english and galactic");
+  const FileOutcome added = o.edits->add(*english.value, *galactic.value);
+  if (!added.dict)
+    return added.bad_text ? error(400, "Invalid request: " + added.why_not)
+                          : error(500, o.edits->name() + ": " + added.why_not +
+                                           ": the pair was not added");
+  const std::size_t pairs = added.dict->pairs();
+  c.service.replace(added.dict);
+  return answer(
+      201,
+      json{{"english", *english.value}, {"galactic", *galactic.value}, {"pairs", pairs}});
+}
+
+/// A path the service answers: the methods it takes, whether it reads a
+/// body, and its handler.
 struct Route {
   std::string_view path;
   std::string_view methods;  // as the Allow header gives them
   bool post;
+  HttpResponse (*handler)(Call& c);
 };
 constexpr Route kRoutes[] = {
-    {"/translate", "POST", true},       {"/detect", "POST", true},
-    {"/languages", "GET, HEAD", false}, {"/lookup", "GET, HEAD", false},
-    {"/suggest", "GET, HEAD", false},   {"/health", "GET, HEAD", false},
-    {"/metrics", "GET, HEAD", false},
+    {"/translate", "POST", true, [](Call& c) { return translate(c.dict, c.request); }},
+    {"/detect", "POST", true, [](Call& c) { return detect_language(c.dict, c.request); }},
+    {"/languages", "GET, HEAD", false, [](Call&) { return languages(); }},
+    {"/lookup", "GET, HEAD", false, [](Call& c) { return lookup(c.dict, c.query); }},
+    {"/suggest", "GET, HEAD", false, [](Call& c) { return suggest(c.dict, c.query); }},
+    {"/health", "GET, HEAD", false, health},
+    {"/metrics", "GET, HEAD", false, metrics},
+    {"/pairs", "POST", true, add_pair},
 };
+/// The route of the files served as they are.
+constexpr Route kFileRoute = {"", "GET, HEAD", false, nullptr};
 
-const Route* route(std::string_view path) {
+/// The route of `path`, among the service's own and the files served.
+const Route* route(std::string_view path, const ServiceOptions& options) {
   for (const Route& r : kRoutes)
     if (r.path == path) return &r;
+  for (const StaticFile& f : options.files)
+    if (f.path == path) return &kFileRoute;
   return nullptr;
 }
 
@@ -565,9 +649,12 @@ std::optional<HttpResponse> Service::answer_head(const HttpRequest& head,
       return error(421, "the Host of the request is not one this service answers for");
   }
   const std::string path = split_target(head.target).first;
-  const Route* r = route(path);
-  if (!r) return error(404, "no such path: " + path);
-  if (head.method == "OPTIONS" && !options_.cors_origin.empty()) {
+  const Route* r = route(path, options_);
+  if (!r || (r->path == "/pairs" && !options_.edits))
+    return error(404, "no such path: " + path);
+  // Editing is never offered to another origin's page: no preflight of it
+  // is answered.
+  if (head.method == "OPTIONS" && !options_.cors_origin.empty() && r->path != "/pairs") {
     HttpResponse preflight;
     preflight.status = 204;
     preflight.content_type.clear();
@@ -587,24 +674,27 @@ std::optional<HttpResponse> Service::answer_head(const HttpRequest& head,
   return std::nullopt;
 }
 
-HttpResponse Service::dispatch(const HttpRequest& request) const {
+HttpResponse Service::dispatch(const HttpRequest& request) {
   if (auto early = answer_head(request, request.body.size())) return *early;
   const auto [path, query] = split_target(request.target);
+  const Route* r = route(path, options_);
+  if (r == &kFileRoute) {
+    for (const StaticFile& f : options_.files) {
+      if (f.path != path) continue;
+      HttpResponse page;
+      page.content_type = f.content_type;
+      page.body = f.body;
+      page.headers = {{"Content-Security-Policy", std::string(kContentSecurityPolicy)},
+                      {"Cache-Control", "no-cache"}};
+      return page;
+    }
+  }
   const std::shared_ptr<const ServedDictionary> dict = dictionary();
-  if (path == "/translate") return translate(*dict, request);
-  if (path == "/detect") return detect_language(*dict, request);
-  if (path == "/languages") return languages();
-  if (path == "/lookup") return lookup(*dict, query);
-  if (path == "/suggest") return suggest(*dict, query);
-  if (path == "/health")
-    return answer(200, json{{"status", "ok"}, {"pairs", dict->pairs()}});
-  HttpResponse m;
-  m.content_type = "text/plain; version=0.0.4; charset=utf-8";
-  m.body = metrics_.render(dict->pairs());
-  return m;
+  Call call{*this, *dict, request, query};
+  return r->handler(call);
 }
 
-HttpResponse Service::handle(const HttpRequest& request) const {
+HttpResponse Service::handle(const HttpRequest& request) {
   HttpResponse r;
   try {
     r = dispatch(request);
@@ -613,7 +703,7 @@ HttpResponse Service::handle(const HttpRequest& request) const {
   } catch (const std::exception&) {
     r = error(500, "the request could not be answered");
   }
-  if (!options_.cors_origin.empty()) {
+  if (!options_.cors_origin.empty() && split_target(request.target).first != "/pairs") {
     r.headers.emplace_back("Access-Control-Allow-Origin", options_.cors_origin);
     if (options_.cors_origin != "*") r.headers.emplace_back("Vary", "Origin");
   }

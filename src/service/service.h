@@ -21,6 +21,15 @@
 
 namespace kez::service {
 
+class DictionaryFile;
+
+/// A file the service serves as it is (the page, its script, its style).
+struct StaticFile {
+  std::string path;  ///< the request path, "/" for the page
+  std::string content_type;
+  std::string body;
+};
+
 /// What the service allows.
 struct ServiceOptions {
   /// The most bytes a request's body may have.
@@ -32,7 +41,19 @@ struct ServiceOptions {
   /// address listened on, "localhost" and the names allowed. Empty allows
   /// every Host.
   std::vector<std::string> hosts;
+  /// The files served as they are, with a Content-Security-Policy that
+  /// lets a page take nothing from elsewhere.
+  std::vector<StaticFile> files;
+  /// Where pairs are added (POST /pairs) with the bearer token
+  /// `edit_token`; null when editing is off.
+  DictionaryFile* edits = nullptr;
+  std::string edit_token;
 };
+
+/// The Content-Security-Policy of the files served.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+    "connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 
 /// A language the service translates: its code, its name, and its column.
 struct Language {
@@ -65,7 +86,7 @@ class Service {
                                           std::uint64_t content_length) const;
   /// The answer to a whole request. Never throws: a failure is a 500
   /// answer.
-  HttpResponse handle(const HttpRequest& request) const;
+  HttpResponse handle(const HttpRequest& request);
 
   /// Serves `dict` from the next request on; requests under way finish on
   /// the one they began with.
@@ -76,7 +97,7 @@ class Service {
   const ServiceOptions& options() const { return options_; }
 
  private:
-  HttpResponse dispatch(const HttpRequest& request) const;
+  HttpResponse dispatch(const HttpRequest& request);
 
   ServiceOptions options_;
   mutable std::mutex dict_mutex_;

@@ -180,6 +180,13 @@ std::unique_ptr<SignalHold> FaultFileSystem::hold_signals() {
   return base_.hold_signals();
 }
 
+Status FaultFileSystem::lock_file(const std::string& path,
+                                  std::unique_ptr<DirectoryLock>& lock,
+                                  FileInfo& locked) {
+  if (faults_.lock_error != 0) return Status::error(faults_.lock_error);
+  return base_.lock_file(path, lock, locked);
+}
+
 Status FaultFileSystem::lock(const std::string& dir,
                              std::unique_ptr<DirectoryLock>& lock) {
   if (faults_.lock_error != 0) return Status::error(faults_.lock_error);

@@ -78,6 +78,9 @@ class FaultFileSystem final : public FileSystem {
   std::unique_ptr<SignalHold> hold_signals() override;
   /// Fails with `lock_error` when that is set; else as the base file system's.
   Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
+  /// Fails with `lock_error` when that is set; else as the base file system's.
+  Status lock_file(const std::string& path, std::unique_ptr<DirectoryLock>& lock,
+                   FileInfo& locked) override;
 
  private:
   FileSystem& base_;

@@ -303,6 +303,7 @@ Status MemoryFileSystem::identify(const std::string& path, FileInfo& info, Links
   const auto it = files_.find(name);
   if (it == files_.end()) return Status::error(ENOENT);
   info = it->second->info;
+  info.size = it->second->bytes.size();
   return {};
 }
 
@@ -323,6 +324,18 @@ Status MemoryFileSystem::read_link(const std::string& path, std::string&) {
 
 std::unique_ptr<SignalHold> MemoryFileSystem::hold_signals() {
   return std::make_unique<SignalHold>();
+}
+
+Status MemoryFileSystem::lock_file(const std::string& path,
+                                   std::unique_ptr<DirectoryLock>& lock,
+                                   FileInfo& locked) {
+  std::shared_ptr<Node> node;
+  if (const Status s = existing(path, node); !s.ok()) return s;
+  if (const Status s = identify(path, locked); !s.ok()) return s;
+  std::string name = "file:" + normal(path);
+  if (!locked_.insert(name).second) return Status::error(EDEADLK);
+  lock = std::make_unique<Lock>(*this, std::move(name));
+  return {};
 }
 
 Status MemoryFileSystem::lock(const std::string& dir,

@@ -84,6 +84,10 @@ class MemoryFileSystem final : public FileSystem {
   std::unique_ptr<SignalHold> hold_signals() override;
   /// See `FileSystem::lock`.
   Status lock(const std::string& dir, std::unique_ptr<DirectoryLock>& lock) override;
+  /// See `FileSystem::lock_file`; a file already locked fails the call
+  /// (EDEADLK), as nothing else could give it up.
+  Status lock_file(const std::string& path, std::unique_ptr<DirectoryLock>& lock,
+                   FileInfo& locked) override;
 
  private:
   /// A file's bytes and what it is; shared by its name and its open handles.

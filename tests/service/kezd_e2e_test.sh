@@ -711,7 +711,17 @@ t 400 error POST /translate 'q=hello&source=en&target=qga&format=html' applicati
 t 400 error POST /translate 'q=hello&source=en&target=en' application/x-www-form-urlencoded
 t 400 error POST /translate 'q=caf%E9&source=en&target=qga' application/x-www-form-urlencoded
 t 400 error POST /translate $'q=caf\xe9&source=en&target=qga' application/x-www-form-urlencoded
-t 404 error GET /
+# The page, from the program itself, under a policy that lets it take
+# nothing from elsewhere.
+send GET /
+if [[ $status != 200 || $(header Content-Type) != text/html* ]] ||
+  ! grep -q '<html' "$WORK/body" ||
+  [[ $(header Content-Security-Policy) != *"default-src 'none'"* ]]; then
+  fail "GET /" "200, the page, text/html and its Content-Security-Policy" \
+    "$status $(tr '\n' ' ' <"$WORK/headers")"
+fi
+t 404 error GET /index.html
+t 404 error POST /pairs '{"english":"a","galactic":"b"}'
 t 404 error GET /nope
 t 404 error POST /nope '{"q":"hello"}'
 t 404 error GET /translate/more
@@ -757,7 +767,7 @@ fi
 languages_bytes=$(wc -c <"$WORK/body")
 log_has "^kezd: GET /languages 200 $languages_bytes bytes [0-9]+ us$" ||
   fail "GET /languages" "a log line kezd: GET /languages 200 $languages_bytes bytes N us" "$(tail -n 2 "$ON_LOG")"
-t 200 "{\"status\":\"ok\",\"pairs\":${pairs[sample]}}" GET /health
+t 200 "{\"status\":\"ok\",\"pairs\":${pairs[sample]},\"editing\":false}" GET /health
 t 200 '{"word":"hello","english":[{"english":"hello","galactic":"zoxi","match":"exact","winner":true}],"galactic":[]}' \
   GET '/lookup?word=hello'
 log_has '^kezd: GET /lookup 200 [0-9]+ bytes [0-9]+ us$' ||
@@ -867,7 +877,7 @@ answers=$(grep -ao 'HTTP/1\.[01] [0-9][0-9][0-9]' "$WORK/over.answer" | tr '\n' 
 reloaded() {
   local NOTE="after $1: "
   t 200 "{\"translatedText\":\"$3\"}" POST /translate '{"q":"robot hello","source":"en","target":"qga"}'
-  t 200 "{\"status\":\"ok\",\"pairs\":$2}" GET /health
+  t 200 "{\"status\":\"ok\",\"pairs\":$2,\"editing\":false}" GET /health
 }
 reloaded "(before)" 12 "robot zoxi"
 printf '"robot", "kelo"\n' >>"$OWN"
