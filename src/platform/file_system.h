@@ -40,9 +40,6 @@ struct FileInfo {
   std::uint32_t owner = 0;  ///< user id
   std::uint32_t group = 0;  ///< group id
   std::uint32_t mode = 0;   ///< permission bits, set-id and sticky bits included
-  std::uint64_t size = 0;   ///< its length in bytes
-  /// When its bytes last changed, in nanoseconds since the epoch.
-  std::uint64_t modified = 0;
   /// True for a regular file (not a directory, link, device or FIFO).
   bool regular() const { return type == FileType::regular; }
 };

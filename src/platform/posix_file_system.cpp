@@ -39,9 +39,6 @@ FileInfo info_of(const struct stat& st) {
   info.owner = static_cast<std::uint32_t>(st.st_uid);
   info.group = static_cast<std::uint32_t>(st.st_gid);
   info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
-  info.size = static_cast<std::uint64_t>(st.st_size);
-  info.modified = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
-                  static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
   return info;
 }
 

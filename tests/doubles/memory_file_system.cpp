@@ -303,7 +303,6 @@ Status MemoryFileSystem::identify(const std::string& path, FileInfo& info, Links
   const auto it = files_.find(name);
   if (it == files_.end()) return Status::error(ENOENT);
   info = it->second->info;
-  info.size = it->second->bytes.size();
   return {};
 }
 
