@@ -236,7 +236,9 @@ int run_server(std::span<const std::string> args, Env& env) {
   // the server's among them, blocks them from here on.
   sigset_t signals;
   sigemptyset(&signals);
-  for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
+  // SIGUSR1 is the server's own: it ends the signals' thread when the
+  // server stops by itself.
+  for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&signals, s);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   HttpServer server;
@@ -298,7 +300,7 @@ int run_server(std::span<const std::string> args, Env& env) {
     res.set_content("{\"error\":\"" + what + "\"}", "application/json");
   });
   server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         res.status = 500;
         res.set_content("{\"error\":\"the request could not be answered\"}",
                         "application/json");
@@ -340,6 +342,7 @@ int run_server(std::span<const std::string> args, Env& env) {
     for (;;) {
       int signal = 0;
       if (sigwait(&signals, &signal) != 0) continue;
+      if (signal == SIGUSR1) return;
       if (signal != SIGHUP) {
         stopping = true;
         server.stop();
@@ -361,7 +364,7 @@ int run_server(std::span<const std::string> args, Env& env) {
   // Stopped by a signal; or else the server failed, and the signal thread
   // is told to end.
   const bool asked = stopping;
-  if (!asked) pthread_kill(signal_thread.native_handle(), SIGTERM);
+  if (!asked) pthread_kill(signal_thread.native_handle(), SIGUSR1);
   signal_thread.join();
   if (!asked) {
     log.line(std::string("the server stopped: ") +

@@ -180,18 +180,11 @@ json object_of(const Fields& fields) {
   return object;
 }
 
-/// A request's parameters: its JSON body or its form, as a JSON object; or
-/// the answer that refuses it.
-struct Params {
-  json object;
-  std::optional<HttpResponse> refused;
-};
-
-Params params_of(const HttpRequest& request) {
-  Params p;
+/// Reads a request's parameters, its JSON body or its form, into `object`
+/// as a JSON object; the answer that refuses them, or nothing.
+std::optional<HttpResponse> read_params(const HttpRequest& request, json& object) {
   if (!valid_utf8(request.body)) {
-    p.refused = error(400, "the request is not valid UTF-8");
-    return p;
+    return error(400, "the request is not valid UTF-8");
   }
   const std::string type = media_type(request.content_type);
   // A JSON object sent as a form (curl -d '{...}' without a type) is taken
@@ -206,26 +199,23 @@ Params params_of(const HttpRequest& request) {
         type == "multipart/form-data" ? request.form : form_fields(request.body);
     for (const auto& [name, value] : fields) {
       if (!valid_utf8(name) || !valid_utf8(value)) {
-        p.refused = error(400, "the request is not valid UTF-8");
-        return p;
+        return error(400, "the request is not valid UTF-8");
       }
     }
-    p.object = object_of(fields);
-    return p;
+    object = object_of(fields);
+    return std::nullopt;
   }
   if (request.body.empty()) {
-    p.object = json::object();
-    return p;
+    object = json::object();
+    return std::nullopt;
   }
   try {
-    p.object =
-        json::parse(request.body.data(), request.body.data() + request.body.size());
+    object = json::parse(request.body.data(), request.body.data() + request.body.size());
   } catch (const json::parse_error&) {
-    p.refused = error(400, "the body is not valid JSON");
-    return p;
+    return error(400, "the body is not valid JSON");
   }
-  if (!p.object.is_object()) p.refused = error(400, "the body is not a JSON object");
-  return p;
+  if (!object.is_object()) return error(400, "the body is not a JSON object");
+  return std::nullopt;
 }
 
 /// The value of the string field `name`, nothing when it is missing, or the
@@ -322,9 +312,8 @@ json detected(const Guess& g) {
 }
 
 HttpResponse translate(const ServedDictionary& dict, const HttpRequest& request) {
-  const Params p = params_of(request);
-  if (p.refused) return *p.refused;
-  const json& o = p.object;
+  json o;
+  if (auto refused = read_params(request, o)) return *refused;
   Texts q = texts_of(o);
   if (q.refused) return *q.refused;
 
@@ -405,9 +394,9 @@ HttpResponse translate(const ServedDictionary& dict, const HttpRequest& request)
 }
 
 HttpResponse detect_language(const ServedDictionary& dict, const HttpRequest& request) {
-  const Params p = params_of(request);
-  if (p.refused) return *p.refused;
-  Texts q = texts_of(p.object);
+  json o;
+  if (auto refused = read_params(request, o)) return *refused;
+  Texts q = texts_of(o);
   if (q.refused) return *q.refused;
   std::string text;
   for (const std::string& t : q.texts) (text += t) += '\n';
@@ -524,10 +513,10 @@ HttpResponse add_pair(Call& c) {
   given.remove_prefix(kBearer.size());
   if (!same_token(given, o.edit_token))
     return error(403, "the editing token is not this one");
-  const Params p = params_of(c.request);
-  if (p.refused) return *p.refused;
-  const StringField english = string_field(p.object, "english"),
-                    galactic = string_field(p.object, "galactic");
+  json body;
+  if (auto refused = read_params(c.request, body)) return *refused;
+  const StringField english = string_field(body, "english"),
+                    galactic = string_field(body, "galactic");
   for (const StringField* f : {&english, &galactic})
     if (f->refused) return *f->refused;
   if (!english.value || !galactic.value)
