@@ -14,7 +14,7 @@ install_missing mandoc clang clang-tidy libreadline-dev pkg-config libutf8proc-d
 status=0
 
 echo "-- mandoc -T lint"
-if ! report=$(mandoc -T lint -W all man/kez.1 man/kez.5 man/kezcat.1 man/kezdict.1 2>&1) || [ -n "$report" ]; then
+if ! report=$(mandoc -T lint -W all man/kez.1 man/kez.5 man/kezcat.1 man/kezdict.1 man/kezd.8 2>&1) || [ -n "$report" ]; then
   echo "$report"
   echo "manual pages: not clean"
   status=1

@@ -8,16 +8,21 @@
 # uninstall target. In every one of these trees, none of them where it was
 # configured to go, kezcat must find the installed sample dictionary from
 # where it lies itself, and an example of the manual pages runs as they tell
-# on the examples installed with it.
+# on the examples installed with it; kezd, the web service, started from
+# each tree on a free loopback port, answers /health and a translation with
+# that sample and stops on SIGTERM with status 0. The .deb's systemd unit is
+# checked with systemd-analyze where it is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-shlibdeps (dpkg-dev) writes the Depends line; libreadline-dev and
 # pkg-config give the package its line editor, libutf8proc-dev its Unicode,
-# libpugixml-dev kezdict's TBX.
+# libpugixml-dev kezdict's TBX, libcpp-httplib-dev and nlohmann-json3-dev
+# kezd's HTTP and JSON; curl asks the installed kezd.
 # shellcheck source=.ci/packages.sh
 source .ci/packages.sh
-install_missing dpkg-dev libreadline-dev pkg-config libutf8proc-dev libpugixml-dev file
+install_missing dpkg-dev libreadline-dev pkg-config libutf8proc-dev libpugixml-dev file \
+  libcpp-httplib-dev nlohmann-json3-dev curl
 # dpkg-buildflags (dpkg-dev) gives the build flags; lintian and
 # hardening-check (devscripts) check the package.
 install_missing lintian devscripts
@@ -53,7 +58,16 @@ if grep -v -e '-D_FORTIFY_SOURCE=2 .*-fstack-protector-strong .* -O3 ' <<<"$comm
 fi
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# A kezd started by check_kezd, stopped if a check fails while it runs.
+kezd_pid=""
+cleanup() {
+  if [ -n "$kezd_pid" ]; then
+    kill "$kezd_pid" 2>/dev/null || true
+    wait "$kezd_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 fail() {
   echo "package check failed: $*" >&2
@@ -70,7 +84,9 @@ expected_files() {
   LC_ALL=C sort <<EOF
 bin/kez
 bin/kezcat
+bin/kezd
 bin/kezdict
+lib/systemd/system/kezd.service
 share/bash-completion/completions/kez
 share/bash-completion/completions/kezcat
 share/bash-completion/completions/kezdict
@@ -84,6 +100,7 @@ share/man/man1/kez.1.gz
 share/man/man1/kezcat.1.gz
 share/man/man1/kezdict.1.gz
 share/man/man5/kez.5.gz
+share/man/man8/kezd.8.gz
 EOF
 }
 
@@ -91,6 +108,8 @@ EOF
 # aside: the first galactic partner of "hello", the text kept around it.
 hello=$(sed -n 's/^"hello", "\([^"]*\)".*/\1/p' kez.lng | head -n 1)
 [ -n "$hello" ] || { echo "no \"hello\" in kez.lng"; exit 1; }
+# The pairs of the sample: its lines with four double quotes.
+pairs=$(grep -c '"[^"]*"[^"]*"[^"]*"' kez.lng)
 
 # Checks the installed tree below "$1" (a prefix).
 check_tree() {
@@ -99,6 +118,9 @@ check_tree() {
   [ -x "$prefix/bin/kez" ] || fail "$what: bin/kez is not executable"
   [ -x "$prefix/bin/kezcat" ] || fail "$what: bin/kezcat is not executable"
   [ -x "$prefix/bin/kezdict" ] || fail "$what: bin/kezdict is not executable"
+  [ -x "$prefix/bin/kezd" ] || fail "$what: bin/kezd is not executable"
+  cmp -s packaging/kezd.service "$prefix/lib/systemd/system/kezd.service" ||
+    fail "$what: lib/systemd/system/kezd.service differs from packaging/kezd.service"
   cmp -s kez.lng "$prefix/share/kez/kez.lng" || fail "$what: sample dictionary differs"
   cmp -s packaging/copyright "$prefix/share/doc/kez/copyright" ||
     fail "$what: share/doc/kez/copyright differs from packaging/copyright"
@@ -114,7 +136,8 @@ check_tree() {
       fail "$what: $installed differs from completion/kez.bash"
   done
   # Compressed as `gzip -9n` does it, so the same on every build.
-  for source in man/kez.1 man/kezcat.1 man/kezdict.1 man/kez.5 packaging/changelog; do
+  for source in man/kez.1 man/kezcat.1 man/kezdict.1 man/kez.5 man/kezd.8 \
+    packaging/changelog; do
     case $source in
       man/*) installed=share/man/man${source##*.}/${source#man/}.gz ;;
       *) installed=share/doc/kez/${source#packaging/}.gz ;;
@@ -148,7 +171,45 @@ check_tree() {
   out=$(cd "$prefix/share/kez" && "$prefix/bin/kez" -q -e hello)
   grep -q '^[0-9]* words read$' <<<"$out" || fail "$what: kez did not load its dictionary"
   grep -q '^0 words read$' <<<"$out" && fail "$what: kez loaded no words"
+  [ "$("$prefix/bin/kezd" --version)" = "kezd (kez) $version" ] || fail "$what: kezd --version"
+  check_kezd "$prefix" "$what"
   check_examples "$prefix" "$what"
+  return 0
+}
+
+# Starts the kezd installed below "$1" where there is no kez.lng, on a free
+# loopback port, as a service manager would: it finds the installed sample,
+# says where it listens, answers /health and a translation, and stops on
+# SIGTERM with status 0.
+check_kezd() {
+  local prefix=$1 what=$2
+  local log=$scratch/kezd.log port="" status=0 answer i
+  mkdir -p "$scratch/nowhere"
+  (cd "$scratch/nowhere" && exec "$prefix/bin/kezd" --listen 127.0.0.1:0 2>"$log") &
+  kezd_pid=$!
+  # The listening line, once it accepts connections (or its end, if it fails).
+  for ((i = 0; i < 300; i++)); do
+    port=$(sed -n 's|^kezd: listening on http://127\.0\.0\.1:\([0-9]*\) .*|\1|p' "$log")
+    [ -n "$port" ] || ! kill -0 "$kezd_pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || fail "$what: kezd did not start: $(cat "$log")"
+  grep -qx "kezd: listening on http://127.0.0.1:$port ($pairs pairs from kez.lng)" "$log" ||
+    fail "$what: kezd did not serve the installed sample: $(cat "$log")"
+  answer=$(curl -sS --max-time 30 "http://127.0.0.1:$port/health") ||
+    fail "$what: kezd did not answer /health"
+  if ! grep -q "\"pairs\":${pairs}[,}]" <<<"$answer" || ! grep -q '"status":"ok"' <<<"$answer"; then
+    fail "$what: kezd's /health answered '$answer'"
+  fi
+  answer=$(curl -sS --max-time 30 -d q=hello -d source=en -d target=qga \
+    "http://127.0.0.1:$port/translate") || fail "$what: kezd did not answer /translate"
+  [ "$answer" = "{\"translatedText\":\"$hello\"}" ] ||
+    fail "$what: kezd translated hello as '$answer'"
+  kill -TERM "$kezd_pid"
+  wait "$kezd_pid" || status=$?
+  kezd_pid=""
+  [ "$status" -eq 0 ] || fail "$what: kezd ended with status $status on SIGTERM"
+  grep -q '^kezd: GET /health 200 ' "$log" || fail "$what: kezd logged no /health line"
   return 0
 }
 
@@ -182,13 +243,11 @@ dpkg-deb --info "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libc6' <<<"$depends" || fail "Depends lacks libc6"
-# The C++ runtime is linked in.
-grep -q 'libstdc++\|libgcc' <<<"$depends" && fail "Depends names the C++ runtime"
 [ "$(dpkg-deb --field "$deb" Package)" = kez ] || fail "package name"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "package version"
 dpkg-deb --extract "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" ".deb"
-for program in kez kezcat; do
+for program in kez kezcat kezd; do
   binary=$scratch/root/usr/bin/$program
   file "$binary" | grep -q ', stripped' || fail ".deb: $program is not stripped"
   # Hardened: position independent, relocations read-only and bound at
@@ -211,14 +270,53 @@ grep -q 'libreadline8' <<<"$depends" || fail "Depends lacks libreadline8"
 # Unicode for the text kezcat keeps: utf8proc, linked dynamically, named in Depends.
 ldd "$scratch/root/usr/bin/kezcat" | grep -q 'libutf8proc' || fail ".deb: kezcat has no utf8proc"
 grep -q 'libutf8proc2' <<<"$depends" || fail "Depends lacks libutf8proc2"
+# kez, kezcat and kezdict have the C++ runtime linked in; kezd shares C++
+# objects with the shared cpp-httplib, and so the shared runtime with it:
+# Depends names both.
+for program in kez kezcat kezdict kezd; do
+  needed=$(readelf -dW "$scratch/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  if [ "$program" = kezd ]; then
+    grep -q '^libstdc++' <<<"$needed" || fail ".deb: kezd does not link the shared C++ runtime"
+    grep -q '^libcpp-httplib' <<<"$needed" || fail ".deb: kezd does not link cpp-httplib"
+  elif grep -q '^libstdc++\|^libgcc_s' <<<"$needed"; then
+    fail ".deb: $program links the shared C++ runtime"
+  fi
+done
+grep -q 'libstdc++6' <<<"$depends" || fail "Depends lacks libstdc++6 (kezd)"
+grep -q 'libcpp-httplib0.11' <<<"$depends" || fail "Depends lacks libcpp-httplib0.11 (kezd)"
 # Nothing outside /usr.
 extra=$(cd "$scratch/root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail ".deb: files outside /usr: $extra"
 
+# The systemd unit, as systemd would load it from the installed package: in
+# a root of the package's files and this system's units, its manual page
+# found where the package puts it. Skipped without systemd-analyze or units.
+units=""
+for dir in /usr/lib/systemd/system /lib/systemd/system; do
+  [ -f "$dir/multi-user.target" ] && units=$dir && break
+done
+if command -v systemd-analyze >/dev/null && [ -n "$units" ]; then
+  unitroot=$scratch/unitroot
+  mkdir -p "$unitroot/bin"
+  cp -a "$scratch/root/usr" "$unitroot/"
+  cp -a "$units/." "$unitroot/usr/lib/systemd/system/"
+  # ExecReload's /bin/kill, which a merged /usr has in /usr/bin.
+  cp "$(type -P kill)" "$unitroot/bin/kill"
+  man=no
+  command -v man >/dev/null && man=yes
+  MANPATH=$unitroot/usr/share/man systemd-analyze verify --man="$man" --root="$unitroot" \
+    /usr/lib/systemd/system/kezd.service || fail ".deb: systemd-analyze verify kezd.service"
+  echo "systemd-analyze verify kezd.service: clean"
+else
+  echo "systemd-analyze verify kezd.service: SKIPPED: no systemd-analyze or no system units"
+fi
+
 # lintian: no errors and no warnings. Its tags are printed, the
 # informational ones too: hardening-no-fortify-functions stays, as the calls
 # that could be fortified (read, readlink, realpath) write into buffers whose
-# size is not known when compiling.
+# size is not known when compiling; and so does
+# package-supports-alternative-init-but-no-init.d-script, as kezd comes with
+# a systemd unit and no init.d script.
 echo "lintian:"
 lintian --display-info --fail-on error,warning "$deb" || fail "lintian"
 

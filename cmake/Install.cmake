@@ -1,10 +1,16 @@
 # Installation (cmake --install, with --prefix and DESTDIR) and the packages
 # CPack builds from it: a Debian package and a tarball.
 #
-#   bin/kez, bin/kezcat, bin/kezdict             the programs
+#   bin/kez, bin/kezcat, bin/kezdict, bin/kezd   the programs
 #   share/man/man1/kez.1.gz, share/man/man1/kezcat.1.gz,
 #   share/man/man1/kezdict.1.gz,
-#   share/man/man5/kez.5.gz                      the manual pages
+#   share/man/man5/kez.5.gz,
+#   share/man/man8/kezd.8.gz                     the manual pages
+#   lib/systemd/system/kezd.service              kezd's systemd unit
+#                                                (packaging/), not enabled:
+#                                                /usr/lib/systemd/system in the
+#                                                .deb, which systemd reads on
+#                                                Debian beside /lib/systemd/system
 #   share/kez/kez.lng                            the sample dictionary, which
 #                                                kezcat finds from bin/
 #   share/doc/kez/README.md                      the README
@@ -29,7 +35,8 @@ include(GNUInstallDirs)
 
 find_program(KEZ_GZIP gzip REQUIRED)
 set(_kez_compressed "")
-foreach(_kez_source man/kez.1 man/kezcat.1 man/kezdict.1 man/kez.5 packaging/changelog)
+foreach(_kez_source man/kez.1 man/kezcat.1 man/kezdict.1 man/kez.5 man/kezd.8
+                    packaging/changelog)
   set(_kez_copy ${CMAKE_CURRENT_BINARY_DIR}/compressed/${_kez_source})
   add_custom_command(OUTPUT ${_kez_copy}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${_kez_source} ${_kez_copy}
@@ -44,14 +51,15 @@ add_custom_target(kez_compressed_docs ALL DEPENDS ${_kez_compressed})
 add_dependencies(kez kez_compressed_docs)
 add_dependencies(kezcat kez_compressed_docs)
 add_dependencies(kezdict kez_compressed_docs)
+add_dependencies(kezd kez_compressed_docs)
 set(_kez_compressed_dir ${CMAKE_CURRENT_BINARY_DIR}/compressed)
 
-install(TARGETS kez kezcat kezdict RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kez kezcat kezdict kezd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "set(_kez_strip \"${CMAKE_STRIP}\")
 set(_kez_bindir \"${CMAKE_INSTALL_BINDIR}\")")
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP AND _kez_strip)
-    foreach(_kez_program kez kezcat kezdict)
+    foreach(_kez_program kez kezcat kezdict kezd)
       execute_process(
         COMMAND "${_kez_strip}" --remove-section=.comment --remove-section=.note
                 "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${_kez_bindir}/${_kez_program}"
@@ -63,6 +71,11 @@ install(FILES ${_kez_compressed_dir}/man/kez.1.gz ${_kez_compressed_dir}/man/kez
               ${_kez_compressed_dir}/man/kezdict.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_kez_compressed_dir}/man/kez.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES ${_kez_compressed_dir}/man/kezd.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+# The unit below the prefix's lib/ itself, not CMAKE_INSTALL_LIBDIR (which
+# is lib/<multiarch> under /usr on Debian): where systemd looks for units,
+# /usr/local/lib/systemd/system included. Its command names /usr/bin/kezd.
+install(FILES packaging/kezd.service DESTINATION lib/systemd/system)
 install(FILES kez.lng DESTINATION ${CMAKE_INSTALL_DATADIR}/kez)
 install(FILES README.md packaging/copyright ${_kez_compressed_dir}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -113,7 +126,9 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "with line editing, history and completion. kezcat is the same translator\n"
   "as a filter, in the manner of cat and tr: files or standard input to\n"
   "standard output, on as many threads as there are CPUs, with output that\n"
-  "joins up when the input is cut at line ends (for GNU parallel). A sample\n"
-  "dictionary is included.")
+  "joins up when the input is cut at line ends (for GNU parallel). kezd\n"
+  "serves the same translations over HTTP, with the API of LibreTranslate,\n"
+  "on the loopback address, with a systemd unit that is not enabled. A\n"
+  "sample dictionary is included.")
 
 include(CPack)

@@ -250,6 +250,13 @@ int run_server(std::span<const std::string> args, Env& env) {
   server.set_keep_alive_max_count(100000);
   server.set_payload_max_length(options.max_bytes);
   server.set_tcp_nodelay(true);
+  // Another program listening on the port is an error, not a share of its
+  // connections: the address may be taken again at once after a stop, but
+  // the port is not shared (the library's own options would share it).
+  server.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    (void)::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   server.set_pre_routing_handler(
       [&](const httplib::Request& req, httplib::Response& res) {
