@@ -13,6 +13,7 @@
 #include "cli/cmdline.h"
 #include "core/engine/parallel_translator.h"
 #include "filter/filter_options.h"
+#include "server/server_options.h"
 #include "texts/texts.h"
 
 namespace kez {
@@ -221,6 +222,18 @@ TEST(ManPageTest, KezcatHelpAndPageGiveTheDefaultThreadsLimit) {
   const std::string page((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(page.find("may run on (its affinity mask), " + up_to + ";"),
             std::string::npos);
+}
+
+// kezd's page has an item for each option of its help.
+TEST(ManPageTest, KezdDescribesEveryOptionOfItsHelp) {
+  const std::set<std::string> items = item_names(KEZ_SERVER_MAN_PAGE);
+  ASSERT_FALSE(items.empty()) << "no items in " << KEZ_SERVER_MAN_PAGE;
+  const std::vector<ServerOptionDoc> options = server_options();
+  ASSERT_EQ(options.size(), 10u);
+  for (const ServerOptionDoc& option : options) {
+    EXPECT_TRUE(items.count(std::string(option.name)))
+        << option.name << " has no item in kezd.8";
+  }
 }
 
 }  // namespace
