@@ -53,7 +53,7 @@ constexpr Option kOptions[] = {
        return true;
      }},
     {"--listen", "ADDR:PORT",
-     "listen on ADDR:PORT (default 127.0.0.1:5100; port 0: any free)", set_listen},
+     "listen on ADDR:PORT (default 127.0.0.1:5100; port 0: any\nfree one)", set_listen},
     {"--threads", "N", "translate N requests at once (default: one per CPU)",
      [](ServerArgs& a, std::string_view v, std::string& e) {
        if (number(v, 1, kMostServerThreads, a.options.threads)) return true;
@@ -61,7 +61,7 @@ constexpr Option kOptions[] = {
            ", not '" + std::string(v) + "'";
        return false;
      }},
-    {"--max-bytes", "N", "refuse request bodies of more than N bytes (default 1048576)",
+    {"--max-bytes", "N", "refuse request bodies of more than N bytes\n(default 1048576)",
      [](ServerArgs& a, std::string_view v, std::string& e) {
        if (number(v, 1, std::numeric_limits<std::size_t>::max() / 2, a.options.max_bytes))
          return true;
@@ -74,15 +74,15 @@ constexpr Option kOptions[] = {
        return true;
      }},
     {"--allow-host", "NAME",
-     "answer requests for the host NAME too (again for more; default: the\n"
-     "               address listened on and localhost)",
+     "answer requests for the host NAME too (again for more;\n"
+     "default: the address listened on and localhost)",
      [](ServerArgs& a, std::string_view v, std::string&) {
        a.options.allowed_hosts.emplace_back(v);
        return true;
      }},
     {"--edit-token", "FILE",
-     "allow adding pairs (POST /pairs) with the token in FILE, which\n"
-     "               only its owner may read",
+     "allow adding pairs (POST /pairs) with the token in FILE,\n"
+     "which only its owner may read",
      [](ServerArgs& a, std::string_view v, std::string&) {
        a.options.edit_token_file = std::string(v);
        return true;
@@ -156,11 +156,25 @@ std::string server_help_text() {
   std::string text =
       "Usage: kezd [OPTION]...\n"
       "Serve translations between English and galactic over HTTP.\n\n";
+  // Each option and its value, then its help in a column of its own, a
+  // line of the help to a line.
+  std::size_t column = 0;
+  const auto shown = [](const Option& o) {
+    return "  " + std::string(o.name) +
+           (o.value.empty() ? "" : " " + std::string(o.value));
+  };
+  for (const Option& o : kOptions) column = std::max(column, shown(o).size() + 2);
   for (const Option& o : kOptions) {
-    std::string shown = "  " + std::string(o.name);
-    if (!o.value.empty()) shown += " " + std::string(o.value);
-    shown.resize(std::max<std::size_t>(shown.size() + 2, 15), ' ');
-    text += shown + std::string(o.help) + "\n";
+    std::string line = shown(o);
+    std::string_view help = o.help;
+    for (;;) {
+      line.resize(column, ' ');
+      const std::size_t lf = help.find('\n');
+      text += line + std::string(help.substr(0, lf)) + "\n";
+      if (lf == std::string_view::npos) break;
+      help.remove_prefix(lf + 1);
+      line.clear();
+    }
   }
   text +=
       "\nThe page: GET /. Endpoints: POST /translate, POST /detect, GET /languages,\n"
