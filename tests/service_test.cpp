@@ -93,6 +93,8 @@ TEST(ServiceTest, FixedAnswersAndErrors) {
        R"({"error":"the body is not valid JSON"})"},
       {request("POST", "/translate", "[1]"), 400,
        R"({"error":"the body is not a JSON object"})"},
+      {request("POST", "/translate", R"({"q":"a","n":1e99999999999999999999})"), 400,
+       R"({"error":"the body holds a number too large to read"})"},
       {request("POST", "/translate", invalid), 400,
        R"({"error":"the request is not valid UTF-8"})"},
       {request("POST", "/translate", R"({"source":"en","target":"qga"})"), 400,

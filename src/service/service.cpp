@@ -211,7 +211,9 @@ std::optional<HttpResponse> read_params(const HttpRequest& request, json& object
   }
   try {
     object = json::parse(request.body.data(), request.body.data() + request.body.size());
-  } catch (const json::parse_error&) {
+  } catch (const json::out_of_range&) {
+    return error(400, "the body holds a number too large to read");
+  } catch (const json::exception&) {
     return error(400, "the body is not valid JSON");
   }
   if (!object.is_object()) return error(400, "the body is not a JSON object");
