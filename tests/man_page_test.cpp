@@ -228,11 +228,10 @@ TEST(ManPageTest, KezcatHelpAndPageGiveTheDefaultThreadsLimit) {
 TEST(ManPageTest, KezdDescribesEveryOptionOfItsHelp) {
   const std::set<std::string> items = item_names(KEZ_SERVER_MAN_PAGE);
   ASSERT_FALSE(items.empty()) << "no items in " << KEZ_SERVER_MAN_PAGE;
-  const std::vector<ServerOptionDoc> options = server_options();
+  const std::vector<std::string_view> options = server_option_names();
   ASSERT_EQ(options.size(), 10u);
-  for (const ServerOptionDoc& option : options) {
-    EXPECT_TRUE(items.count(std::string(option.name)))
-        << option.name << " has no item in kezd.8";
+  for (const std::string_view option : options) {
+    EXPECT_TRUE(items.count(std::string(option))) << option << " has no item in kezd.8";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace kez {
@@ -41,6 +42,13 @@ constexpr std::uint64_t fold8(std::uint64_t x) {
   const std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
   const std::uint64_t upper = at_least_a & ~past_z & ~x & kHigh;
   return x | (upper >> 2);
+}
+
+/// `text` with its ASCII capitals made small, as `fold_byte` makes them.
+inline std::string folded_ascii(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(fold_byte(static_cast<unsigned char>(c)));
+  return folded;
 }
 
 /// True when `a` and `b` are equal with the ASCII letters folded.

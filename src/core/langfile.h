@@ -38,7 +38,15 @@ struct FileReport {
   /// True when memory ran out (then count 0, not ok): unlike a missing file,
   /// always a failure.
   bool out_of_memory() const { return status.code() == ENOMEM; }
+  /// True when the file held text but not one pair: most likely no language
+  /// file at all (a CSV, a list of tabs), which the programs that translate
+  /// from it refuse, saying `kNoWordPairs`. An empty file is a dictionary of
+  /// no pairs.
+  bool text_without_pairs() const { return count == 0 && !empty; }
 };
+
+/// What is said of a file that holds text but no pair.
+inline constexpr std::string_view kNoWordPairs = "no word pairs";
 
 /// The pair a language-file line holds: the text between its first and second
 /// double quote, and the text between its third and fourth, as views into

@@ -159,14 +159,8 @@ class Checker {
   void line_bytes(const DictFile::Line& l) {
     const std::string_view raw = file_.raw(l);
     if (raw.find('\0') != std::string_view::npos) add(l.number, "nul", "a NUL byte");
-    for (std::size_t at = 0; at < raw.size();) {
-      const unicode::Char c = unicode::decode(raw, at);
-      if (!c.valid) {
-        add(l.number, "utf8", "bytes that are not valid UTF-8");
-        break;
-      }
-      at += c.size;
-    }
+    if (!unicode::is_valid_utf8(raw))
+      add(l.number, "utf8", "bytes that are not valid UTF-8");
   }
 
   /// The checks of one side of a pair, `text`, in the column `side`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <new>
@@ -27,11 +26,6 @@
 
 namespace kez {
 namespace {
-
-/// The system's text for the error number `code`.
-std::string reason(int code) {
-  return std::strerror(code);
-}
 
 /// A subcommand's run: its options, its files, and the system.
 struct Run {

@@ -1,7 +1,6 @@
 #include "filter/filter.h"
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -18,8 +17,6 @@ namespace {
 /// The name reported for standard input, and for standard output.
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kStandardOutput = "standard output";
-/// The reason given for a dictionary that holds text but no pair.
-constexpr std::string_view kNoWordPairs = "no word pairs";
 
 /// Writes `line` whole on the error stream `err`; where even that fails,
 /// nothing more can be told.
@@ -35,11 +32,6 @@ void report(WriteFile& err, std::string_view reason) {
 /// Prints "kezcat: NAME: reason" on the error stream.
 void report(WriteFile& err, std::string_view name, std::string_view reason) {
   report(err, std::string(name) + ": " + std::string(reason));
-}
-
-/// The system's text for the error number `code`.
-std::string reason(int code) {
-  return std::strerror(code);
 }
 
 /// An input file as the engine reads it.
@@ -156,9 +148,7 @@ int run_filter(std::span<const std::string> args, Env& env) {
     report(env.std_err, dict_name, reason(loaded.status.code()));
     return kFilterUnusable;
   }
-  // Text without a pair is no dictionary (a CSV, a list of tabs): an empty
-  // file is one, of no pairs.
-  if (loaded.count == 0 && !loaded.empty) {
+  if (loaded.text_without_pairs()) {
     report(env.std_err, dict_name, kNoWordPairs);
     return kFilterUnusable;
   }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace kez {
 
@@ -29,5 +31,11 @@ class [[nodiscard]] Status {
   explicit Status(int code) : code_(code) {}
   int code_ = 0;
 };
+
+/// The system's text for the error number `code`, as the diagnostics show
+/// it ("No such file or directory").
+inline std::string reason(int code) {
+  return std::strerror(code);
+}
 
 }  // namespace kez

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "core/default_dictionary.h"
 #include "core/engine/parallel_translator.h"
 #include "core/langfile.h"
@@ -40,10 +40,6 @@ using service::Service;
 constexpr std::size_t kConnections = 256;
 constexpr std::size_t kWaiting = 256;
 constexpr std::chrono::seconds kTimeout{5};
-
-std::string reason(int code) {
-  return std::strerror(code);
-}
 
 /// The lines kezd writes on its error stream, one whole line at a time.
 class Log {
@@ -172,11 +168,6 @@ std::string host_as_header(const std::string& host) {
   return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 int run_server(std::span<const std::string> args, Env& env) {
@@ -212,9 +203,9 @@ int run_server(std::span<const std::string> args, Env& env) {
   service::ServiceOptions service_options;
   service_options.max_bytes = options.max_bytes;
   service_options.cors_origin = options.cors_origin;
-  service_options.hosts = {lower(host_as_header(options.host)), "localhost"};
+  service_options.hosts = {folded_ascii(host_as_header(options.host)), "localhost"};
   for (const std::string& h : options.allowed_hosts)
-    service_options.hosts.push_back(lower(h));
+    service_options.hosts.push_back(folded_ascii(h));
   for (const PageFile& f : page_files())
     service_options.files.push_back(
         {std::string(f.path), std::string(f.content_type), std::string(f.body)});

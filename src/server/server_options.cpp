@@ -195,10 +195,10 @@ std::string server_version_text() {
   return "kezd (kez) " KEZ_VERSION "\n";
 }
 
-std::vector<ServerOptionDoc> server_options() {
-  std::vector<ServerOptionDoc> docs;
-  for (const Option& o : kOptions) docs.push_back({o.name, o.value});
-  return docs;
+std::vector<std::string_view> server_option_names() {
+  std::vector<std::string_view> names;
+  for (const Option& o : kOptions) names.push_back(o.name);
+  return names;
 }
 
 }  // namespace kez

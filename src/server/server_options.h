@@ -53,12 +53,7 @@ std::string_view server_usage_text();
 /// The version line of --version.
 std::string server_version_text();
 
-/// An option as the help and the manual page show it.
-struct ServerOptionDoc {
-  std::string_view name;   ///< "-f", "--listen"
-  std::string_view value;  ///< its value's name, or empty
-};
-/// Every option, in the help's order.
-std::vector<ServerOptionDoc> server_options();
+/// The name of every option ("-f", "--listen"), in the help's order.
+std::vector<std::string_view> server_option_names();
 
 }  // namespace kez

@@ -1,7 +1,6 @@
 #include "service/dictionary_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "core/langfile.h"
@@ -10,13 +9,6 @@
 #include "platform/file_write.h"
 
 namespace kez::service {
-namespace {
-
-std::string reason(int code) {
-  return std::strerror(code);
-}
-
-}  // namespace
 
 bool addable_text(std::string_view text) {
   return !text.empty() && language_file_can_hold(text) &&
@@ -30,7 +22,7 @@ FileOutcome DictionaryFile::read() {
   Dictionary dict(Dictionary::kUnbounded);
   const FileReport report = load_language_file(fs_, dict, path_);
   if (!report.ok()) return {nullptr, reason(report.status.code())};
-  if (report.count == 0 && !report.empty) return {nullptr, "no word pairs"};
+  if (report.text_without_pairs()) return {nullptr, std::string(kNoWordPairs)};
   try {
     return {ServedDictionary::make(std::move(dict), name_), {}};
   } catch (const std::bad_alloc&) {

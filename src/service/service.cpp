@@ -7,6 +7,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
+#include "core/ascii_case.h"
 #include "core/text/kept_text.h"
 #include "core/text/unicode.h"
 #include "service/dictionary_file.h"
@@ -96,19 +97,6 @@ HttpResponse error(int status, std::string_view message) {
   return answer(status, json{{"error", message}});
 }
 
-bool valid_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
-      ++at;
-      continue;
-    }
-    const unicode::Char c = unicode::decode(text, at);
-    if (!c.valid) return false;
-    at += c.size;
-  }
-  return true;
-}
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -160,9 +148,7 @@ std::string media_type(std::string_view content_type) {
   std::string type(content_type.substr(0, content_type.find(';')));
   while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
   while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.erase(0, 1);
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return type;
+  return folded_ascii(type);
 }
 
 /// Fields as a JSON object: a name given more than once becomes an array.
@@ -183,7 +169,7 @@ json object_of(const Fields& fields) {
 /// Reads a request's parameters, its JSON body or its form, into `object`
 /// as a JSON object; the answer that refuses them, or nothing.
 std::optional<HttpResponse> read_params(const HttpRequest& request, json& object) {
-  if (!valid_utf8(request.body)) {
+  if (!unicode::is_valid_utf8(request.body)) {
     return error(400, "the request is not valid UTF-8");
   }
   const std::string type = media_type(request.content_type);
@@ -198,7 +184,7 @@ std::optional<HttpResponse> read_params(const HttpRequest& request, json& object
     Fields fields =
         type == "multipart/form-data" ? request.form : form_fields(request.body);
     for (const auto& [name, value] : fields) {
-      if (!valid_utf8(name) || !valid_utf8(value)) {
+      if (!unicode::is_valid_utf8(name) || !unicode::is_valid_utf8(value)) {
         return error(400, "the request is not valid UTF-8");
       }
     }
@@ -431,7 +417,7 @@ HttpResponse lookup(const ServedDictionary& dict, const Fields& query) {
   const auto word = query_field(query, "word");
   if (!word || word->empty())
     return error(400, "Invalid request: missing word parameter");
-  if (!valid_utf8(*word)) return error(400, "the request is not valid UTF-8");
+  if (!unicode::is_valid_utf8(*word)) return error(400, "the request is not valid UTF-8");
   json body = json::object();
   body["word"] = *word;
   for (const Language& l : kLanguages) {
@@ -451,7 +437,8 @@ HttpResponse lookup(const ServedDictionary& dict, const Fields& query) {
 HttpResponse suggest(const ServedDictionary& dict, const Fields& query) {
   const auto prefix = query_field(query, "prefix");
   if (!prefix) return error(400, "Invalid request: missing prefix parameter");
-  if (!valid_utf8(*prefix)) return error(400, "the request is not valid UTF-8");
+  if (!unicode::is_valid_utf8(*prefix))
+    return error(400, "the request is not valid UTF-8");
   const std::string code = query_field(query, "source").value_or("en");
   const Language* l = language(code);
   if (!l)
@@ -496,22 +483,18 @@ bool same_token(std::string_view given, std::string_view token) {
 HttpResponse add_pair(Call& c) {
   const ServiceOptions& o = c.service.options();
   if (!o.edits) return error(404, "no such path: /pairs");
-  if (!c.request.authorization) {
-    HttpResponse r = error(401, "adding a pair needs the editing token");
+  // 401 asks for the token, of the one scheme taken.
+  const auto unauthorized = [](std::string_view why) {
+    HttpResponse r = error(401, why);
     r.headers.emplace_back("WWW-Authenticate", "Bearer");
     return r;
-  }
+  };
+  if (!c.request.authorization)
+    return unauthorized("adding a pair needs the editing token");
   std::string_view given = *c.request.authorization;
-  constexpr std::string_view kBearer = "bearer ";
-  std::string scheme(given.substr(0, kBearer.size()));
-  for (char& ch : scheme)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (scheme != kBearer) {
-    HttpResponse r =
-        error(401, "adding a pair needs the editing token as a Bearer token");
-    r.headers.emplace_back("WWW-Authenticate", "Bearer");
-    return r;
-  }
+  constexpr std::string_view kBearer = "Bearer ";
+  if (!starts_with(given, kBearer, Case::fold))
+    return unauthorized("adding a pair needs the editing token as a Bearer token");
   given.remove_prefix(kBearer.size());
   if (!same_token(given, o.edit_token))
     return error(403, "the editing token is not this one");
@@ -578,9 +561,42 @@ std::string host_name(std::string_view host) {
     name = std::string(host.substr(0, host.rfind(':')));
     if (std::count(host.begin(), host.end(), ':') > 1) name = std::string(host);
   }
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name;
+  return folded_ascii(name);
+}
+
+/// The answer to a request to `path` (of route `r`, null for none) that its
+/// head alone settles, or nothing.
+std::optional<HttpResponse> refused_head(const ServiceOptions& options,
+                                         const HttpRequest& head, const std::string& path,
+                                         const Route* r, std::uint64_t content_length) {
+  if (!options.hosts.empty()) {
+    const std::string name = head.has_host ? host_name(head.host) : std::string();
+    if (std::find(options.hosts.begin(), options.hosts.end(), name) ==
+        options.hosts.end())
+      return error(421, "the Host of the request is not one this service answers for");
+  }
+  if (!r || (r->path == "/pairs" && !options.edits))
+    return error(404, "no such path: " + path);
+  // Editing is never offered to another origin's page: no preflight of it
+  // is answered.
+  if (head.method == "OPTIONS" && !options.cors_origin.empty() && r->path != "/pairs") {
+    HttpResponse preflight;
+    preflight.status = 204;
+    preflight.content_type.clear();
+    preflight.headers = {{"Access-Control-Allow-Methods", std::string(r->methods)},
+                         {"Access-Control-Allow-Headers", "Content-Type"},
+                         {"Access-Control-Max-Age", "600"}};
+    return preflight;
+  }
+  if (!takes(*r, head.method)) {
+    HttpResponse refused = error(405, head.method + " is not a method of " + path);
+    refused.headers.emplace_back("Allow", std::string(r->methods));
+    return refused;
+  }
+  if (content_length > options.max_bytes)
+    return error(413, "the request's body is longer than the " +
+                          std::to_string(options.max_bytes) + " bytes allowed");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -633,42 +649,15 @@ std::shared_ptr<const ServedDictionary> Service::dictionary() const {
 
 std::optional<HttpResponse> Service::answer_head(const HttpRequest& head,
                                                  std::uint64_t content_length) const {
-  if (!options_.hosts.empty()) {
-    const std::string name = head.has_host ? host_name(head.host) : std::string();
-    if (std::find(options_.hosts.begin(), options_.hosts.end(), name) ==
-        options_.hosts.end())
-      return error(421, "the Host of the request is not one this service answers for");
-  }
   const std::string path = split_target(head.target).first;
-  const Route* r = route(path, options_);
-  if (!r || (r->path == "/pairs" && !options_.edits))
-    return error(404, "no such path: " + path);
-  // Editing is never offered to another origin's page: no preflight of it
-  // is answered.
-  if (head.method == "OPTIONS" && !options_.cors_origin.empty() && r->path != "/pairs") {
-    HttpResponse preflight;
-    preflight.status = 204;
-    preflight.content_type.clear();
-    preflight.headers = {{"Access-Control-Allow-Methods", std::string(r->methods)},
-                         {"Access-Control-Allow-Headers", "Content-Type"},
-                         {"Access-Control-Max-Age", "600"}};
-    return preflight;
-  }
-  if (!takes(*r, head.method)) {
-    HttpResponse refused = error(405, head.method + " is not a method of " + path);
-    refused.headers.emplace_back("Allow", std::string(r->methods));
-    return refused;
-  }
-  if (content_length > options_.max_bytes)
-    return error(413, "the request's body is longer than the " +
-                          std::to_string(options_.max_bytes) + " bytes allowed");
-  return std::nullopt;
+  return refused_head(options_, head, path, route(path, options_), content_length);
 }
 
-HttpResponse Service::dispatch(const HttpRequest& request) {
-  if (auto early = answer_head(request, request.body.size())) return *early;
-  const auto [path, query] = split_target(request.target);
+HttpResponse Service::dispatch(const HttpRequest& request, const std::string& path,
+                               const Fields& query) {
   const Route* r = route(path, options_);
+  if (auto early = refused_head(options_, request, path, r, request.body.size()))
+    return *early;
   if (r == &kFileRoute) {
     for (const StaticFile& f : options_.files) {
       if (f.path != path) continue;
@@ -687,14 +676,17 @@ HttpResponse Service::dispatch(const HttpRequest& request) {
 
 HttpResponse Service::handle(const HttpRequest& request) {
   HttpResponse r;
+  std::string path;
   try {
-    r = dispatch(request);
+    auto [decoded, query] = split_target(request.target);
+    path = std::move(decoded);
+    r = dispatch(request, path, query);
   } catch (const std::bad_alloc&) {
     r = error(500, "out of memory");
   } catch (const std::exception&) {
     r = error(500, "the request could not be answered");
   }
-  if (!options_.cors_origin.empty() && split_target(request.target).first != "/pairs") {
+  if (!options_.cors_origin.empty() && path != "/pairs") {
     r.headers.emplace_back("Access-Control-Allow-Origin", options_.cors_origin);
     if (options_.cors_origin != "*") r.headers.emplace_back("Vary", "Origin");
   }

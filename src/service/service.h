@@ -97,7 +97,9 @@ class Service {
   const ServiceOptions& options() const { return options_; }
 
  private:
-  HttpResponse dispatch(const HttpRequest& request);
+  /// The answer to `request`, whose target is `path` and `query`.
+  HttpResponse dispatch(const HttpRequest& request, const std::string& path,
+                        const Fields& query);
 
   ServiceOptions options_;
   mutable std::mutex dict_mutex_;

@@ -48,6 +48,17 @@ inline Char decode(std::string_view text, std::size_t at) {
   return decode_non_ascii(text, at);
 }
 
+/// True when `text` is valid UTF-8 throughout: `decode` finds no invalid
+/// byte in it.
+inline bool is_valid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Char c = decode(text, at);
+    if (!c.valid) return false;
+    at += c.size;
+  }
+  return true;
+}
+
 /// Appends the UTF-8 of `code` (a valid code point) to `out`.
 void encode(char32_t code, std::string& out);
 
